@@ -1,0 +1,1 @@
+target_link_libraries(winlite_tests PRIVATE winlite)

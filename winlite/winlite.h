@@ -1,0 +1,75 @@
+// winlite's own interface, outside Win32: what a host, a test or a script runner needs to drive a
+// headless window system. The plug-in never includes this header.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sdk/win32.h"
+
+namespace winlite {
+
+// ---- Transcript ----------------------------------------------------------------------------------
+// Everything shown to a person outside the program's own windows (message boxes, popup menus, and
+// whatever the host adds) is one line each, in order. Thread-safe.
+
+void AppendTranscript(std::string line);
+std::vector<std::string> Transcript();
+void ClearTranscript();
+// Called with every new line as it is appended (for example to echo it); empty to remove.
+void SetTranscriptListener(std::function<void(const std::string&)> listener);
+
+// ---- Answers to modal calls ----------------------------------------------------------------------
+// MessageBoxA and TrackPopupMenuEx never block. Each takes the next queued answer of its kind; with
+// none queued, a message box answers with its first button (IDOK for MB_OK and MB_OKCANCEL, IDYES
+// for MB_YESNO and MB_YESNOCANCEL) and a popup menu is dismissed (0).
+
+void QueueMessageBoxAnswer(int answer);  // IDOK, IDCANCEL, IDYES, IDNO
+void QueueMenuAnswer(UINT commandId);    // 0 dismisses the menu
+void ClearAnswers();
+size_t PendingMessageBoxAnswers();
+size_t PendingMenuAnswers();
+
+// ---- Message pump --------------------------------------------------------------------------------
+
+// Delivers every posted message, then paints every window with an invalid region (parents before
+// children), repeating until nothing is left; never blocks. Returns the number of messages and
+// paints delivered. Must be called on the user-interface thread (the thread that created the
+// first window).
+int PumpMessages();
+
+// ---- Pictures ------------------------------------------------------------------------------------
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0x00BBGGRR, row by row from the top
+};
+
+// The framebuffer of the top-level window that holds `hwnd`, cut to `hwnd`'s rectangle.
+bool CaptureWindow(HWND hwnd, Image& image);
+// Writes a PNG of `hwnd` as CaptureWindow sees it. On failure returns false and sets `error` to a
+// message naming the path and the cause.
+bool SaveWindowPng(HWND hwnd, const std::string& path, std::string& error);
+bool SaveImagePng(const Image& image, const std::string& path, std::string& error);
+
+// ---- Wave-out ------------------------------------------------------------------------------------
+
+enum class WaveBackend {
+    Virtual,  // the default: the play position advances with a clock at the format's sample rate
+    None,     // no device: waveOutOpen fails with MMSYSERR_NODRIVER
+};
+void SetWaveBackend(WaveBackend backend);
+WaveBackend GetWaveBackend();
+// Parses "virtual" or "none"; false for anything else.
+bool ParseWaveBackend(std::string_view name, WaveBackend& backend);
+
+// The virtual backend's clock. By default it follows the steady system clock; a test can take it
+// over and advance it by hand, which makes play positions exact.
+void UseManualWaveClock(bool manual);
+void AdvanceWaveClock(uint32_t milliseconds);
+
+}  // namespace winlite
