@@ -1,0 +1,331 @@
+#include "host/audio/sound_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numeric>
+#include <span>
+#include <string>
+
+#include "host/audio/channel_map.h"
+#include "host/audio/resampler.h"
+
+namespace host::audio {
+namespace {
+
+// The frame grid of a rendering: every source is sampled at the frames j / rate of its own time.
+struct Grid {
+    int64_t rate;
+    int channels;
+};
+
+size_t Samples(int64_t frames, const Grid& grid)
+{
+    return static_cast<size_t>(frames) * static_cast<size_t>(grid.channels);
+}
+
+void AddInto(std::span<float> mix, std::span<const float> sound)
+{
+    for (size_t i = 0; i < sound.size(); ++i) {
+        mix[i] += sound[i];
+    }
+}
+
+SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, const Grid& grid,
+                      std::span<float> mix, int depth);
+
+// Adds the file's sound at grid frames [first, first + count) to `mix`.
+SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, const Grid& grid,
+                    std::span<float> mix)
+{
+    std::span<const float> decoded;
+    SoundStatus status = file.Decoded(decoded);
+    if (!status.ok()) {
+        return status;
+    }
+    const int64_t fileRate = file.rate();
+    const int64_t fileFrames = file.frames();
+    const size_t fileChannels = static_cast<size_t>(file.channels());
+
+    // The file's frames [from, to), mapped to the grid's channels, with silence outside the file.
+    auto mapped = [&](int64_t from, int64_t to, std::span<float> out) {
+        const int64_t lo = std::max<int64_t>(from, 0);
+        const int64_t hi = std::min(to, fileFrames);
+        if (lo < hi) {
+            detail::MapChannels(decoded.subspan(static_cast<size_t>(lo) * fileChannels,
+                                                static_cast<size_t>(hi - lo) * fileChannels),
+                                hi - lo, file.leftWeights(), file.rightWeights(), grid.channels,
+                                out.subspan(Samples(lo - from, grid), Samples(hi - lo, grid)));
+        }
+    };
+
+    if (fileRate == grid.rate) {
+        const int64_t lo = std::max<int64_t>(first, 0);
+        const int64_t hi = std::min(first + count, fileFrames);
+        if (lo >= hi) {
+            return SoundStatus::Ok();
+        }
+        std::vector<float> sound(Samples(hi - lo, grid));
+        mapped(lo, hi, sound);
+        AddInto(mix.subspan(Samples(lo - first, grid)), sound);
+        return SoundStatus::Ok();
+    }
+
+    // Grid frames j with j / rate before the file's end.
+    const int64_t gridEnd = FirstFrameAtOrAfter(file.duration(), grid.rate);
+    const int64_t lo = std::max<int64_t>(first, 0);
+    const int64_t hi = std::min(first + count, gridEnd);
+    if (lo >= hi) {
+        return SoundStatus::Ok();
+    }
+    // A block of `inBlock` file frames resamples to exactly `outBlock` grid frames. Starting the
+    // resampler's input on a block boundary puts its output frames on the grid itself.
+    const int64_t common = std::gcd(fileRate, grid.rate);
+    const int64_t inBlock = fileRate / common;
+    const int64_t outBlock = grid.rate / common;
+    const int64_t margin = detail::ResampleMargin(fileRate, grid.rate);
+    int64_t inFirst = LastFrameAtOrBefore(SoundTime{lo, grid.rate}, fileRate) - margin;
+    inFirst = (inFirst >= 0 ? inFirst / inBlock : -((-inFirst + inBlock - 1) / inBlock)) * inBlock;
+    const int64_t inEnd = FirstFrameAtOrAfter(SoundTime{hi, grid.rate}, fileRate) + margin;
+    const int64_t outFirst = inFirst / inBlock * outBlock;  // grid frame of the first output
+
+    std::vector<float> input(Samples(inEnd - inFirst, grid), 0.0f);
+    mapped(inFirst, inEnd, input);
+    std::vector<float> output;
+    status = detail::Resample(fileRate, grid.rate, grid.channels, input, output);
+    if (status.ok() && output.size() < Samples(hi - outFirst, grid)) {
+        status = SoundStatus::Fail(SoundError::ResampleFailed,
+                                   "resampling from " + std::to_string(fileRate) + " Hz to " +
+                                       std::to_string(grid.rate) + " Hz gave " +
+                                       std::to_string(output.size() / Samples(1, grid)) + " of " +
+                                       std::to_string(hi - outFirst) + " frames");
+    }
+    if (!status.ok()) {
+        return SoundStatus::Fail(status.code, "'" + file.path() + "': " + status.message);
+    }
+    const std::span<const float> wanted(output.data() + Samples(lo - outFirst, grid),
+                                        Samples(hi - lo, grid));
+    AddInto(mix.subspan(Samples(lo - first, grid)), wanted);
+    return SoundStatus::Ok();
+}
+
+std::string ClipPlace(const SoundTimeline& timeline, size_t index)
+{
+    const std::string owner = timeline.name.empty() ? "timeline" : "'" + timeline.name + "'";
+    return owner + " clip " + std::to_string(index);
+}
+
+SoundStatus CheckClip(const SoundClip& clip, const std::string& place)
+{
+    if (clip.source.empty()) {
+        return SoundStatus::Fail(SoundError::BadRequest, place + ": the clip has no sound source");
+    }
+    for (auto [time, what] : {std::pair{clip.offset, "offset"}, std::pair{clip.inPoint, "in point"},
+                              std::pair{clip.duration, "duration"}}) {
+        SoundStatus status = CheckTime(time, place + " " + what);
+        if (!status.ok()) {
+            return status;
+        }
+    }
+    if (clip.duration.value < 0) {
+        return SoundStatus::Fail(SoundError::BadRequest,
+                                 place + ": negative duration " + FormatTime(clip.duration));
+    }
+    const SoundRatio s = clip.stretch;
+    const std::string stretch = std::to_string(s.num) + "/" + std::to_string(s.den);
+    if (s.den == 0 || s.num == 0 || (s.num < 0) != (s.den < 0)) {
+        return SoundStatus::Fail(SoundError::BadRequest,
+                                 place + ": time stretch " + stretch + " is not positive");
+    }
+    if (s.num != s.den) {
+        return SoundStatus::Fail(SoundError::Unsupported,
+                                 place + ": time stretch " + stretch +
+                                     " is not supported; only clips at their own speed play");
+    }
+    return SoundStatus::Ok();
+}
+
+// Adds the timeline's sound at grid frames [first, first + count) to `mix`.
+SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t count,
+                        const Grid& grid, std::span<float> mix, int depth)
+{
+    const std::string owner = timeline.name.empty() ? "timeline" : "'" + timeline.name + "'";
+    if (depth >= kMaxNesting) {
+        return SoundStatus::Fail(SoundError::NestingTooDeep,
+                                 owner + ": timelines nested more than " +
+                                     std::to_string(kMaxNesting) +
+                                     " deep; does a composition contain itself?");
+    }
+    int64_t lo = first;
+    int64_t hi = first + count;
+    if (timeline.duration) {
+        SoundStatus status = CheckTime(*timeline.duration, owner + " duration");
+        if (!status.ok()) {
+            return status;
+        }
+        lo = std::max<int64_t>(lo, 0);
+        hi = std::min(hi, FirstFrameAtOrAfter(*timeline.duration, grid.rate));
+    }
+    for (size_t i = 0; i < timeline.clips.size(); ++i) {
+        const SoundClip& clip = timeline.clips[i];
+        if (!clip.audible) {
+            continue;
+        }
+        const std::string place = ClipPlace(timeline, i);
+        SoundStatus status = CheckClip(clip, place);
+        if (!status.ok()) {
+            return status;
+        }
+        // Clip frame j plays at timeline frame j + offset; its audible window is
+        // [inPoint, inPoint + duration) of its own time.
+        const int64_t offset = NearestFrame(clip.offset, grid.rate);
+        const int64_t clipLo = std::max(lo - offset, FirstFrameAtOrAfter(clip.inPoint, grid.rate));
+        const int64_t clipHi =
+            std::min(hi - offset, FirstFrameAtOrAfter(clip.inPoint, clip.duration, grid.rate));
+        if (clipLo >= clipHi) {
+            continue;
+        }
+        status = AddSource(clip.source, clipLo, clipHi - clipLo, grid,
+                           mix.subspan(Samples(clipLo + offset - first, grid),
+                                       Samples(clipHi - clipLo, grid)),
+                           depth + 1);
+        if (!status.ok()) {
+            return SoundStatus::Fail(status.code, place + ": " + status.message);
+        }
+    }
+    return SoundStatus::Ok();
+}
+
+SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, const Grid& grid,
+                      std::span<float> mix, int depth)
+{
+    if (const SoundFile* file = source.file()) {
+        return AddFile(*file, first, count, grid, mix);
+    }
+    if (const SoundTimeline* timeline = source.timeline()) {
+        return AddTimeline(*timeline, first, count, grid, mix, depth);
+    }
+    return SoundStatus::Fail(SoundError::BadRequest, "no sound source");
+}
+
+int16_t ToPcm16(float x)
+{
+    const double s = std::round(static_cast<double>(x) * 32768.0);
+    if (!(s == s)) {
+        return 0;  // NaN from a float file
+    }
+    return static_cast<int16_t>(std::clamp(s, -32768.0, 32767.0));
+}
+
+SoundStatus CheckRequest(const SoundSource& source, SoundTime start, SoundTime duration,
+                         int64_t rate, int channels, int64_t& frames)
+{
+    if (rate < 1 || rate > kMaxSampleRate) {
+        return SoundStatus::Fail(SoundError::UnsupportedFormat,
+                                 "sample rate " + std::to_string(rate) + " Hz is outside 1.." +
+                                     std::to_string(kMaxSampleRate) + " Hz");
+    }
+    if (channels != 1 && channels != 2) {
+        return SoundStatus::Fail(SoundError::UnsupportedFormat,
+                                 std::to_string(channels) + " channels requested; 1 or 2 are made");
+    }
+    SoundStatus status = CheckTime(start, "span start");
+    if (status.ok()) {
+        status = CheckTime(duration, "span duration");
+    }
+    if (!status.ok()) {
+        return status;
+    }
+    if (duration.value < 0) {
+        return SoundStatus::Fail(SoundError::BadRequest,
+                                 "span duration " + FormatTime(duration) + " is negative");
+    }
+    frames = NearestFrame(duration, rate);
+    if (frames > kMaxRenderFrames) {
+        return SoundStatus::Fail(SoundError::BadRequest,
+                                 "span duration " + FormatTime(duration) + " at " +
+                                     std::to_string(rate) + " Hz is " + std::to_string(frames) +
+                                     " frames, more than " + std::to_string(kMaxRenderFrames));
+    }
+    if (source.empty()) {
+        return SoundStatus::Fail(SoundError::BadRequest, "no sound source to render");
+    }
+    return SoundStatus::Ok();
+}
+
+// Renders into `out`, which `allocate` sizes once the frame count is known.
+template <typename Allocate>
+SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime duration,
+                       int64_t rate, int channels, Allocate allocate)
+{
+    int64_t frames = 0;
+    SoundStatus status = CheckRequest(source, start, duration, rate, channels, frames);
+    if (!status.ok()) {
+        return status;
+    }
+    const Grid grid{rate, channels};
+    try {
+        std::vector<float> mix(Samples(frames, grid), 0.0f);
+        status = AddSource(source, NearestFrame(start, rate), frames, grid, mix, 0);
+        if (!status.ok()) {
+            return status;
+        }
+        std::span<int16_t> out = allocate(frames);
+        for (size_t i = 0; i < mix.size(); ++i) {
+            out[i] = ToPcm16(mix[i]);
+        }
+    } catch (const std::bad_alloc&) {
+        return SoundStatus::Fail(SoundError::OutOfMemory,
+                                 "not enough memory to render " + std::to_string(frames) +
+                                     " frames of " + std::to_string(channels) + " channels");
+    }
+    return SoundStatus::Ok();
+}
+
+}  // namespace
+
+SoundStatus Render(const SoundSource& source, SoundTime start, SoundTime duration, int64_t rate,
+                   int channels, std::vector<int16_t>& out)
+{
+    out.clear();
+    SoundStatus status = RenderInto(source, start, duration, rate, channels, [&](int64_t frames) {
+        out.resize(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+        return std::span<int16_t>(out);
+    });
+    if (!status.ok()) {
+        out.clear();
+    }
+    return status;
+}
+
+SoundStatus RenderSound(const SoundSource& source, SoundTime start, SoundTime duration,
+                        const SoundFormat& format, std::unique_ptr<SoundData>& out)
+{
+    out.reset();
+    if (format.encoding != SoundEncoding::SignedPcm || format.bytesPerSample != 2) {
+        return SoundStatus::Fail(
+            SoundError::UnsupportedFormat,
+            "sound format with encoding " + std::to_string(static_cast<int32_t>(format.encoding)) +
+                " and " + std::to_string(format.bytesPerSample) +
+                " bytes per sample; only signed 16-bit PCM (encoding 4, 2 bytes) is made");
+    }
+    const double rate = format.sampleRate;
+    if (!(rate >= 1.0 && rate <= static_cast<double>(kMaxSampleRate)) || std::floor(rate) != rate) {
+        return SoundStatus::Fail(SoundError::UnsupportedFormat,
+                                 "sample rate " + std::to_string(rate) +
+                                     " Hz is not a whole number of frames per second in 1.." +
+                                     std::to_string(kMaxSampleRate));
+    }
+    std::unique_ptr<SoundData> data;
+    SoundStatus status = RenderInto(source, start, duration, static_cast<int64_t>(rate),
+                                    format.channels, [&](int64_t frames) {
+                                        data = std::make_unique<SoundData>(format, frames);
+                                        return data->samples();
+                                    });
+    if (status.ok()) {
+        out = std::move(data);
+    }
+    return status;
+}
+
+}  // namespace host::audio

@@ -1,0 +1,318 @@
+// Rendering one sound file over a span: positions, length, silence outside the file, channel
+// mapping, resampling against analytic signals, and the 16-bit conversion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/audio/sound_renderer.h"
+#include "sound_fixture.h"
+
+namespace {
+
+using namespace host::audio;
+using namespace audio_test;
+
+constexpr int64_t kNoiseFrames = 30000;
+
+struct SpanCase {
+    const char* what;
+    SoundTime start;
+    SoundTime duration;
+    int64_t firstFrame;  // the file frame that output frame 0 shows
+    int64_t frames;
+};
+
+const SpanCase kSpans[] = {
+    {"whole file", {0, 1}, Frames(kNoiseFrames), 0, kNoiseFrames},
+    {"start on another scale", {7, 25}, {1, 10}, 12348, 4410},
+    {"start between frames rounds halves up", {3, 88200}, Frames(100), 2, 100},
+    {"start just under half a frame rounds down", {-2, 88200 * 2}, Frames(50), 0, 50},
+    {"before the start", Frames(-500), Frames(1000), -500, 1000},
+    {"past the end", Frames(kNoiseFrames - 300), Frames(1000), kNoiseFrames - 300, 1000},
+    {"around the whole file", {-1, 10}, {kNoiseFrames * 10 + 2 * 44100, 441000}, -4410,
+     kNoiseFrames + 4410 * 2},
+    {"wholly before", {-2, 1}, {1, 1}, -88200, 44100},
+    {"wholly after", Frames(kNoiseFrames + 1), Frames(10), kNoiseFrames + 1, 10},
+    {"empty", {1, 2}, {0, 7}, 22050, 0},
+};
+
+TEST(Render, SixteenBitFileAtItsOwnRateComesBackBitExact)
+{
+    TempDir dir;
+    for (int channels : {1, 2}) {
+        const std::string path = dir.File("noise" + std::to_string(channels) + ".wav");
+        const std::vector<int16_t> noise = NoiseShorts(kNoiseFrames * channels, 3);
+        WriteSound(path, kWav16, 44100, channels, noise);
+        SoundSource source = Open(path);
+        for (const SpanCase& c : kSpans) {
+            SCOPED_TRACE(std::string(c.what) + ", channels " + std::to_string(channels));
+            std::vector<int16_t> out;
+            SoundStatus status = Render(source, c.start, c.duration, 44100, channels, out);
+            ASSERT_TRUE(status.ok()) << status.message;
+            ASSERT_EQ(out.size(), static_cast<size_t>(c.frames * channels));
+            for (int64_t k = 0; k < c.frames; ++k) {
+                const int64_t j = c.firstFrame + k;
+                for (int ch = 0; ch < channels; ++ch) {
+                    const int16_t expected =
+                        j >= 0 && j < kNoiseFrames ? noise[static_cast<size_t>(j * channels + ch)] : 0;
+                    ASSERT_EQ(out[static_cast<size_t>(k * channels + ch)], expected)
+                        << "frame " << k << " channel " << ch;
+                }
+            }
+        }
+    }
+}
+
+struct LengthCase {
+    SoundTime duration;
+    int64_t rate;
+    int64_t frames;
+};
+
+const LengthCase kLengths[] = {
+    {{1, 3}, 44100, 14700},
+    {{1, 7}, 44100, 6300},
+    {{1001, 30000}, 44100, 1471},      // 1471.47
+    {{1, 88200}, 44100, 1},            // half a frame rounds up
+    {{3, 88200}, 44100, 2},            // 1.5
+    {{1, 88201}, 44100, 0},            // just under half a frame
+    {{12345, 1000}, 22050, 272207},    // 272207.25
+    {{5, 4}, 48000, 60000},
+    {{2997, 100000}, 8000, 240},       // 239.76
+    {{0, 1}, 44100, 0},
+};
+
+TEST(Render, OutputHasRoundedDurationTimesRateFrames)
+{
+    TempDir dir;
+    const std::string path = dir.File("short.wav");
+    WriteSound(path, kWav16, 44100, 2, NoiseShorts(2 * 5000, 5));
+    SoundSource source = Open(path);
+    for (const LengthCase& c : kLengths) {
+        SCOPED_TRACE(FormatTime(c.duration) + " at " + std::to_string(c.rate));
+        for (int channels : {1, 2}) {
+            std::vector<int16_t> out;
+            ASSERT_TRUE(Render(source, {-1, 100}, c.duration, c.rate, channels, out).ok());
+            EXPECT_EQ(out.size(), static_cast<size_t>(c.frames * channels));
+        }
+        std::unique_ptr<SoundData> data;
+        ASSERT_TRUE(RenderSound(source, {1, 10}, c.duration,
+                                SoundFormat{static_cast<double>(c.rate), SoundEncoding::SignedPcm, 2, 1},
+                                data)
+                        .ok());
+        EXPECT_EQ(data->frameCount(), c.frames);
+        EXPECT_EQ(data->samples().size(), static_cast<size_t>(c.frames));
+        EXPECT_NE(data->samples().data(), nullptr);
+    }
+}
+
+struct MappingCase {
+    const char* what;
+    std::vector<float> frame;  // one frame of the file, all channels
+    std::vector<double> stereo;
+    double mono;
+};
+
+constexpr double k3dB = 0.70710678;
+const MappingCase kMappings[] = {
+    {"mono", {0.25f}, {8192, 8192}, 8192},
+    {"stereo", {0.5f, -0.25f}, {16384, -8192}, 4096},
+    {"stereo average, half up", {3 / 32768.0f, 0.0f}, {3, 0}, 2},
+    {"stereo average, half down", {-3 / 32768.0f, 0.0f}, {-3, 0}, -2},
+    {"5.1: L R C LFE Ls Rs",
+     {0.1f, 0.2f, 0.3f, 0.9f, 0.05f, 0.15f},
+     {32768 * (0.1 + k3dB * 0.3 + k3dB * 0.05), 32768 * (0.2 + k3dB * 0.3 + k3dB * 0.15)},
+     32768 * (0.3 + 2 * k3dB * 0.3 + k3dB * 0.2) / 2},
+    {"quad: L R Ls Rs",
+     {0.1f, 0.2f, -0.3f, 0.4f},
+     {32768 * (0.1 - k3dB * 0.3), 32768 * (0.2 + k3dB * 0.4)},
+     32768 * (0.3 + k3dB * 0.1) / 2},
+};
+
+TEST(Render, ChannelsAreMappedToTheRequestedCount)
+{
+    TempDir dir;
+    for (const MappingCase& c : kMappings) {
+        SCOPED_TRACE(c.what);
+        const int channels = static_cast<int>(c.frame.size());
+        std::vector<float> samples;
+        for (int i = 0; i < 64; ++i) {
+            samples.insert(samples.end(), c.frame.begin(), c.frame.end());
+        }
+        const std::string path = dir.File("map.wav");
+        WriteSound(path, kWavFloat, 44100, channels, samples);
+        SoundSource source = Open(path);
+
+        std::vector<int16_t> stereo;
+        std::vector<int16_t> mono;
+        ASSERT_TRUE(Render(source, Frames(10), Frames(4), 44100, 2, stereo).ok());
+        ASSERT_TRUE(Render(source, Frames(10), Frames(4), 44100, 1, mono).ok());
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(stereo[2 * k], std::round(c.stereo[0]), 1.0);
+            EXPECT_NEAR(stereo[2 * k + 1], std::round(c.stereo[1]), 1.0);
+            EXPECT_NEAR(mono[k], std::round(c.mono), channels > 2 ? 1.0 : 0.0);
+        }
+    }
+}
+
+TEST(Render, ConversionRoundsAndClipsAtFullScale)
+{
+    struct Case {
+        float x;
+        int16_t s;
+    };
+    const Case kCases[] = {
+        {1.5f, 32767},         {-1.5f, -32768},       {1.0f, 32767},
+        {-1.0f, -32768},       {32766.5f / 32768, 32767}, {-32767.5f / 32768, -32768},
+        {0.5f / 32768, 1},     {-0.5f / 32768, -1},   {0.49f / 32768, 0},
+    };
+    std::vector<float> samples;
+    for (const Case& c : kCases) {
+        samples.push_back(c.x);
+    }
+    TempDir dir;
+    const std::string path = dir.File("loud.wav");
+    WriteSound(path, kWavFloat, 44100, 1, samples);
+    std::vector<int16_t> out;
+    ASSERT_TRUE(Render(Open(path), Frames(0), Frames(std::size(kCases)), 44100, 1, out).ok());
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        EXPECT_EQ(out[i], kCases[i].s) << "x = " << kCases[i].x;
+    }
+}
+
+// A file at another rate, rendered at 44100 over a span inside it, against the analytic sine at the
+// output frames' own times: frame k is the sound at start + k / 44100.
+struct ResampleCase {
+    const char* name;
+    int format;
+    int rate;
+    std::vector<double> freqs;  // per channel
+    std::vector<double> amps;
+    double tolerance;  // in 16-bit steps; Vorbis itself is off by up to about 340 at 1250 Hz
+};
+
+const ResampleCase kResamples[] = {
+    {"down.wav", kWav16, 48000, {997.0}, {0.5}, 2.0},
+    {"up.ogg", kOggVorbis, 22050, {440.0, 1250.0}, {0.4, 0.3}, 400.0},
+    {"up.flac", kFlac16, 8000, {300.0, 2900.0}, {0.45, 0.2}, 2.0},
+};
+
+TEST(Render, ResampledSineFollowsTheAnalyticSineToTheSpanEdges)
+{
+    TempDir dir;
+    for (const ResampleCase& c : kResamples) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        const int channels = static_cast<int>(c.freqs.size());
+        WriteSound(path, c.format, c.rate, channels, Sines(c.rate, c.rate, c.freqs, c.amps));
+        SoundSource source = Open(path);
+        const SoundTime start{1001, 4000};  // 0.25025 s, between frames of both rates
+        const SoundTime duration{1, 2};
+        const int64_t first = NearestFrame(start, 44100);
+        for (int outChannels : {channels, 1}) {
+            std::vector<int16_t> out;
+            SoundStatus status = Render(source, start, duration, 44100, outChannels, out);
+            ASSERT_TRUE(status.ok()) << status.message;
+            ASSERT_EQ(out.size(), static_cast<size_t>(22050 * outChannels));
+            double worst = 0;
+            for (int64_t k = 0; k < 22050; ++k) {
+                const double t = static_cast<double>(first + k) / 44100;
+                double left = c.amps[0] * std::sin(2 * M_PI * c.freqs[0] * t);
+                double right = channels == 2 ? c.amps[1] * std::sin(2 * M_PI * c.freqs[1] * t) : left;
+                const double expected[2] = {outChannels == 1 ? (left + right) / 2 : left, right};
+                for (int ch = 0; ch < outChannels; ++ch) {
+                    worst = std::max(worst, std::abs(out[static_cast<size_t>(k * outChannels + ch)] -
+                                                     32768 * expected[ch]));
+                }
+            }
+            EXPECT_LE(worst, c.tolerance) << "output channels " << outChannels;
+        }
+    }
+}
+
+TEST(Render, SpanRenderedInPiecesMatchesItRenderedWhole)
+{
+    TempDir dir;
+    for (int rate : {48000, 22050, 96000, 44101}) {
+        SCOPED_TRACE(rate);
+        const std::string path = dir.File("noise" + std::to_string(rate) + ".wav");
+        const int64_t frames = rate / 2;
+        WriteSound(path, kWav16, rate, 2, NoiseShorts(static_cast<size_t>(2 * frames), 11));
+        SoundSource source = Open(path);
+        const SoundTime length{frames, rate};
+        std::vector<int16_t> whole;
+        ASSERT_TRUE(
+            Render(source, {-1, 10}, {frames * 10 + 2 * rate, 10LL * rate}, 44100, 2, whole).ok());
+        const int64_t wholeFirst = -4410;
+        const SoundTime pieces[][2] = {
+            {{1, 10}, {1, 10}},
+            {{1001, 30000}, {1, 30}},
+            {{1234, 44100}, {1, 441}},
+            {{-1, 50}, {1, 25}},                   // across the start
+            {{frames - 100, rate}, {1, 20}},        // across the end
+            {{0, 1}, length},
+        };
+        for (const auto& piece : pieces) {
+            SCOPED_TRACE(FormatTime(piece[0]) + " + " + FormatTime(piece[1]));
+            std::vector<int16_t> part;
+            ASSERT_TRUE(Render(source, piece[0], piece[1], 44100, 2, part).ok());
+            const int64_t offset = NearestFrame(piece[0], 44100) - wholeFirst;
+            int worst = 0;
+            for (size_t i = 0; i < part.size(); ++i) {
+                worst = std::max(worst, std::abs(part[i] - whole[static_cast<size_t>(offset * 2) + i]));
+            }
+            EXPECT_LE(worst, 1);
+        }
+        // Past the file's end there is only silence.
+        const int64_t end = FirstFrameAtOrAfter(length, 44100);
+        for (size_t i = static_cast<size_t>((end - wholeFirst) * 2); i < whole.size(); ++i) {
+            ASSERT_EQ(whole[i], 0) << "sample " << i;
+        }
+        for (size_t i = 0; i < static_cast<size_t>(-wholeFirst * 2); ++i) {
+            ASSERT_EQ(whole[i], 0) << "sample " << i;
+        }
+    }
+}
+
+TEST(Render, RefusesRequestsItCannotMeet)
+{
+    TempDir dir;
+    const std::string path = dir.File("ok.wav");
+    WriteSound(path, kWav16, 44100, 1, NoiseShorts(100, 2));
+    SoundSource source = Open(path);
+    const SoundFormat good;
+
+    struct FormatCase {
+        SoundFormat format;
+        SoundTime duration;
+        SoundError code;
+    };
+    const FormatCase kCases[] = {
+        {{44100.0, static_cast<SoundEncoding>(5), 2, 2}, Frames(10), SoundError::UnsupportedFormat},
+        {{44100.0, SoundEncoding::SignedPcm, 4, 2}, Frames(10), SoundError::UnsupportedFormat},
+        {{44100.0, SoundEncoding::SignedPcm, 2, 3}, Frames(10), SoundError::UnsupportedFormat},
+        {{44100.0, SoundEncoding::SignedPcm, 2, 0}, Frames(10), SoundError::UnsupportedFormat},
+        {{44100.5, SoundEncoding::SignedPcm, 2, 2}, Frames(10), SoundError::UnsupportedFormat},
+        {{0.0, SoundEncoding::SignedPcm, 2, 2}, Frames(10), SoundError::UnsupportedFormat},
+        {{std::nan(""), SoundEncoding::SignedPcm, 2, 2}, Frames(10), SoundError::UnsupportedFormat},
+        {good, Frames(-10), SoundError::BadRequest},
+        {good, {10, 0}, SoundError::BadRequest},
+        {good, {int64_t{1} << 40, 1}, SoundError::BadRequest},
+        {good, {1 << 30, 1}, SoundError::BadRequest},  // more frames than a 32-bit count holds
+    };
+    for (const FormatCase& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.format.sampleRate) + " Hz, " +
+                     std::to_string(c.format.channels) + " ch, " + FormatTime(c.duration));
+        std::unique_ptr<SoundData> data = std::make_unique<SoundData>(good, 1);
+        SoundStatus status = RenderSound(source, Frames(0), c.duration, c.format, data);
+        EXPECT_EQ(status.code, c.code);
+        EXPECT_FALSE(status.message.empty());
+        EXPECT_EQ(data, nullptr);
+    }
+    std::vector<int16_t> out;
+    EXPECT_EQ(Render(SoundSource(), Frames(0), Frames(1), 44100, 1, out).code,
+              SoundError::BadRequest);
+}
+
+}  // namespace
