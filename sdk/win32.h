@@ -205,6 +205,19 @@ typedef struct tagCREATESTRUCTA {
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 
+// SetWindowPos insertAfter values.
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
+
+// WM_SIZE wParam.
+#define SIZE_RESTORED 0
+
+// WM_ACTIVATE wParam (low word).
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+
 // Messages.
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -544,6 +557,11 @@ typedef struct tagTPMPARAMS {
 #define MF_STRING 0x00000000
 #define MF_SEPARATOR 0x00000800
 #define MF_BYPOSITION 0x00000400
+#define MF_ENABLED 0x00000000
+#define MF_GRAYED 0x00000001
+#define MF_DISABLED 0x00000002
+#define MF_CHECKED 0x00000008
+#define MF_POPUP 0x00000010
 
 #define TPM_LEFTALIGN 0x0000
 #define TPM_CENTERALIGN 0x0004

@@ -21,6 +21,9 @@ std::vector<std::string> Transcript();
 void ClearTranscript();
 // Called with every new line as it is appended (for example to echo it); empty to remove.
 void SetTranscriptListener(std::function<void(const std::string&)> listener);
+// A text as transcript lines quote it: a backslash becomes \\, a double quote \", and a line
+// break (CR LF, LF or CR) \n.
+std::string EscapeTranscriptText(std::string_view text);
 
 // ---- Answers to modal calls ----------------------------------------------------------------------
 // MessageBoxA and TrackPopupMenuEx never block. Each takes the next queued answer of its kind; with
@@ -71,5 +74,11 @@ bool ParseWaveBackend(std::string_view name, WaveBackend& backend);
 // over and advance it by hand, which makes play positions exact.
 void UseManualWaveClock(bool manual);
 void AdvanceWaveClock(uint32_t milliseconds);
+
+// ---- Fonts ---------------------------------------------------------------------------------------
+
+// The file a font object was loaded from: fontconfig's match for the face name CreateFontA was
+// given ("Arial" is matched by Liberation Sans). Empty for anything that is not a live font.
+std::string FontFilePath(HFONT font);
 
 }  // namespace winlite

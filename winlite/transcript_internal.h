@@ -1,0 +1,13 @@
+// What the modal calls (MessageBoxA in messagebox.cpp, TrackPopupMenuEx in menu.cpp) take from the
+// answer queues kept in transcript.cpp.
+#pragma once
+
+#include "sdk/win32.h"
+
+namespace winlite::detail {
+
+// Removes and returns the next queued answer; false when none is queued.
+bool TakeMessageBoxAnswer(int& answer);
+bool TakeMenuAnswer(UINT& commandId);
+
+}  // namespace winlite::detail
