@@ -1,0 +1,157 @@
+#include "host/project/exact.h"
+
+#include <limits>
+
+namespace host::detail {
+namespace {
+
+Int128 Abs(Int128 v)
+{
+    return v < 0 ? -v : v;
+}
+
+Int128 Gcd(Int128 a, Int128 b)
+{
+    a = Abs(a);
+    b = Abs(b);
+    while (b != 0) {
+        Int128 r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// Floor division for a positive divisor.
+Int128 FloorDiv(Int128 n, Int128 d)
+{
+    Int128 q = n / d;
+    if (n % d != 0 && n < 0) {
+        --q;
+    }
+    return q;
+}
+
+}  // namespace
+
+Exact MakeExact(Int128 num, Int128 den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    Int128 g = Gcd(num, den);
+    if (g > 1) {
+        num /= g;
+        den /= g;
+    }
+    return {num, den};
+}
+
+Exact ExactOf(Time t)
+{
+    return MakeExact(t.value, t.scale);
+}
+
+Exact ExactOf(FrameRate rate)
+{
+    return MakeExact(rate.num, rate.den);
+}
+
+std::optional<Exact> Multiply(const Exact& a, const Exact& b)
+{
+    // Cross-reduce first so that the products stay as small as the result allows.
+    Int128 g1 = Gcd(a.num, b.den);
+    Int128 g2 = Gcd(b.num, a.den);
+    if (g1 == 0) g1 = 1;
+    if (g2 == 0) g2 = 1;
+    Int128 num = 0;
+    Int128 den = 0;
+    if (__builtin_mul_overflow(a.num / g1, b.num / g2, &num) ||
+        __builtin_mul_overflow(a.den / g2, b.den / g1, &den)) {
+        return std::nullopt;
+    }
+    return MakeExact(num, den);
+}
+
+std::optional<Exact> Add(const Exact& a, const Exact& b)
+{
+    Int128 g = Gcd(a.den, b.den);
+    Int128 left = 0;
+    Int128 right = 0;
+    Int128 num = 0;
+    Int128 den = 0;
+    if (__builtin_mul_overflow(a.num, b.den / g, &left) ||
+        __builtin_mul_overflow(b.num, a.den / g, &right) ||
+        __builtin_add_overflow(left, right, &num) ||
+        __builtin_mul_overflow(a.den / g, b.den, &den)) {
+        return std::nullopt;
+    }
+    return MakeExact(num, den);
+}
+
+std::optional<Exact> Subtract(const Exact& a, const Exact& b)
+{
+    return Add(a, Exact{-b.num, b.den});
+}
+
+std::optional<int64_t> ScaleAndRound(const Exact& x, uint64_t scale, Rounding rounding)
+{
+    // x * scale = q * scale + r * scale / den with 0 <= r < den; only the second part needs
+    // rounding, and r * scale fits in 128 unsigned bits for any den below 2^64 * 2^32.
+    Int128 q = FloorDiv(x.num, x.den);
+    Int128 r = x.num - q * x.den;
+    UInt128 den = static_cast<UInt128>(x.den);
+    UInt128 part = 0;
+    if (__builtin_mul_overflow(static_cast<UInt128>(r), static_cast<UInt128>(scale), &part)) {
+        return std::nullopt;
+    }
+    UInt128 whole = part / den;
+    UInt128 rest = part % den;
+    Int128 adjust = 0;
+    if (rest != 0) {
+        switch (rounding) {
+        case Rounding::Down:
+            break;
+        case Rounding::Up:
+            adjust = 1;
+            break;
+        case Rounding::Nearest: {
+            UInt128 other = den - rest;
+            if (rest > other || (rest == other && x.num >= 0)) {
+                adjust = 1;  // more than half, or a tie on the positive side (away from zero)
+            }
+            break;
+        }
+        }
+    }
+    Int128 result = 0;
+    if (__builtin_mul_overflow(q, static_cast<Int128>(scale), &result) ||
+        __builtin_add_overflow(result, static_cast<Int128>(whole) + adjust, &result)) {
+        return std::nullopt;
+    }
+    if (result > std::numeric_limits<int64_t>::max() || result < std::numeric_limits<int64_t>::min()) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(result);
+}
+
+std::optional<Time> ToTime(const Exact& x, uint32_t scale, Rounding rounding)
+{
+    if (scale == 0) {
+        return std::nullopt;
+    }
+    std::optional<int64_t> value = ScaleAndRound(x, scale, rounding);
+    if (!value || *value > std::numeric_limits<int32_t>::max() ||
+        *value < std::numeric_limits<int32_t>::min()) {
+        return std::nullopt;
+    }
+    return Time{static_cast<int32_t>(*value), scale};
+}
+
+double ToDouble(const Exact& x)
+{
+    return static_cast<double>(static_cast<long double>(x.num) / static_cast<long double>(x.den));
+}
+
+}  // namespace host::detail

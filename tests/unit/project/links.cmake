@@ -1,0 +1,1 @@
+target_link_libraries(project_tests PRIVATE host_project)

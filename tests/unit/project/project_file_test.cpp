@@ -1,0 +1,376 @@
+#include "host/project/project_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/unit/project/temp_folder.h"
+
+namespace host {
+namespace {
+
+using testing::ReadText;
+using testing::TempFolder;
+using testing::WriteText;
+
+const std::filesystem::path kExamples = std::filesystem::path(TACTLINE_SOURCE_DIR) / "examples" / "projects";
+
+std::vector<std::filesystem::path> ExampleFiles()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+        if (entry.path().extension() == ".json") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Project LoadOrFail(const std::filesystem::path& path)
+{
+    Project project;
+    std::string error;
+    EXPECT_TRUE(LoadProject(path, project, error)) << error;
+    return project;
+}
+
+TEST(ProjectFile, ExamplesSurviveSaveAndLoad)
+{
+    std::vector<std::filesystem::path> files = ExampleFiles();
+    ASSERT_GE(files.size(), 8u);
+    TempFolder folder;
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        Project original = LoadOrFail(file);
+        std::filesystem::path saved = folder / file.filename().string();
+        std::string error;
+        ASSERT_TRUE(SaveProject(original, saved, error)) << error;
+        Project reloaded = LoadOrFail(saved);
+        EXPECT_TRUE(reloaded == original);
+        // A second save writes the same text: nothing drifts from one save to the next.
+        EXPECT_EQ(ProjectToText(reloaded, saved), ReadText(saved));
+    }
+}
+
+TEST(ProjectFile, ExamplesReadAsDocumented)
+{
+    Project sound = LoadOrFail(kExamples / "sound-layer.json");
+    const Footage* beat = sound.FindItem(1)->AsFootage();
+    EXPECT_EQ(beat->soundFile, (kExamples / "sounds" / "beat.wav").lexically_normal());
+    const Composition* comp = sound.FindItem(2)->AsComposition();
+    EXPECT_EQ(comp->currentTime, (Time{25, 10}));
+    ASSERT_EQ(comp->layers.size(), 2u);
+    EXPECT_EQ(comp->layers[0].inPoint, (Time{1, 1}));
+    EXPECT_EQ(comp->layers[0].offset, (Time{2, 1}));
+    EXPECT_TRUE(comp->layers[0].hasAudio);
+    EXPECT_EQ(comp->layers[1].duration, (Time{12, 1}));  // the source's duration
+    EXPECT_FALSE(comp->layers[1].hasAudio);
+    EXPECT_EQ(comp->layers[1].FindStream(kStreamAudioLevels), nullptr);
+
+    Project times = LoadOrFail(kExamples / "times.json");
+    EXPECT_EQ(times.FindItem(1)->AsComposition()->frameRate, (FrameRate{30000, 1001}));
+    EXPECT_EQ(times.FindItem(1)->AsComposition()->timeDisplay, TimeDisplay::DropFrameTimecode);
+    EXPECT_EQ(times.FindItem(2)->AsComposition()->duration, (Time{6006, 100}));
+    EXPECT_EQ(times.FindItem(3)->AsComposition()->frameRate, (FrameRate{25, 2}));
+
+    Project streams = LoadOrFail(kExamples / "streams.json");
+    const Layer& dot = streams.FindItem(3)->AsComposition()->layers[0];
+    const Stream* position = dot.FindStream(kStreamPosition);
+    ASSERT_EQ(position->keyframes.size(), 3u);
+    EXPECT_EQ(position->keyframes[2].time, (Time{3003, 1500}));
+    EXPECT_EQ(position->keyframes[2].value, (StreamValue{1820, 200.5, 0, 0}));
+    EXPECT_EQ(dot.FindStream(kStreamScale)->value, (StreamValue{50, 50, 0, 0}));
+    EXPECT_EQ(dot.FindStream(kStreamAnchorPoint)->value, (StreamValue{100, 100, 0, 0}));  // solid's centre
+
+    Project custom = LoadOrFail(kExamples / "custom-effect.json");
+    const EffectDefinition* wobble = custom.effects.FindByMatchName("EXAMPLE Wobble");
+    ASSERT_NE(wobble, nullptr);
+    EXPECT_FALSE(wobble->builtIn);
+    ASSERT_EQ(wobble->params.size(), 11u);  // the layer input, then the ten listed
+    EXPECT_EQ(wobble->params[0].type, ParamType::Layer);
+    EXPECT_EQ(wobble->params[5].type, ParamType::GroupEnd);
+    EXPECT_EQ(wobble->params[5].name, "Direction");
+    const Effect& effect = custom.FindItem(2)->AsComposition()->layers[0].effects[0];
+    EXPECT_EQ(effect.key, wobble->key);
+    EXPECT_EQ(effect.name, "Wobble");
+    EXPECT_EQ(effect.params[4].value, (StreamValue{320, 180, 0, 0}));  // the definition's default
+    EXPECT_EQ(effect.params[7].keyframes.size(), 2u);
+}
+
+TEST(ProjectFile, SoundPathsAreRelativeToTheProjectFile)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "a");
+    std::filesystem::create_directories(folder / "b");
+    const std::string text = R"({"format": "tactline-project", "version": 1, "items": [
+        {"id": 1, "type": "footage", "name": "s", "file": "sounds/../sounds/s.wav"}]})";
+    WriteText(folder / "a/p.json", text);
+    Project project = LoadOrFail(folder / "a/p.json");
+    std::filesystem::path expected = (folder.path() / "a/sounds/s.wav").lexically_normal();
+    EXPECT_EQ(project.FindItem(1)->AsFootage()->soundFile, expected);
+
+    EXPECT_NE(ProjectToText(project, folder / "a/q.json").find(R"("file": "sounds/s.wav")"), std::string::npos);
+    EXPECT_NE(ProjectToText(project, folder / "b/q.json").find("\"file\": \"" + expected.string() + "\""),
+              std::string::npos);
+    std::string error;
+    ASSERT_TRUE(SaveProject(project, folder / "b/q.json", error)) << error;
+    EXPECT_EQ(LoadOrFail(folder / "b/q.json"), project);
+}
+
+// ---- Broken files --------------------------------------------------------------------------------
+
+std::string File(const std::string& items, const std::string& extra = "")
+{
+    return R"({"format": "tactline-project", "version": 1, )" + extra + R"("items": [)" + items + "]}";
+}
+
+const std::string kSolid =
+    R"({"id": 1, "type": "footage", "name": "Solid", "width": 10, "height": 10, "color": [1, 1, 1]})";
+const std::string kSound = R"({"id": 3, "type": "footage", "name": "Sound", "file": "a.wav", "duration": 5})";
+
+std::string Comp(const std::string& layers, const std::string& fields = "")
+{
+    return R"({"id": 2, "type": "composition", "name": "C", "width": 100, "height": 100, "frameRate": 30, )"
+           R"("duration": 10)" + fields + R"(, "layers": [)" + layers + "]}";
+}
+
+std::string Swap(std::string text, const std::string& from, const std::string& to)
+{
+    return text.replace(text.find(from), from.size(), to);
+}
+
+// A solid (/items/0), a composition with the given layers (/items/1) and a sound (/items/2).
+std::string WithLayers(const std::string& layers)
+{
+    return File(kSolid + ", " + Comp(layers) + ", " + kSound);
+}
+
+std::string Effects(const std::string& definitions, const std::string& layers = "")
+{
+    return File(kSolid + ", " + Comp(layers), R"("effects": [)" + definitions + "], ");
+}
+
+struct BrokenCase {
+    const char* what;
+    std::string text;
+    std::string expected;
+};
+
+std::vector<BrokenCase> BrokenCases()
+{
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    return {
+        {"syntax", "{\n  \"format\": \"tactline-project\",,\n}", "broken.json:2:32: JSON syntax error"},
+        {"empty file", "", "broken.json:1:1: JSON syntax error"},
+        {"not an object", "[]", "broken.json: (top level): expected an object, found an array"},
+        {"deep nesting", File(deep), "/items/0: expected an object, found an array"},
+        {"format", R"({"format": "other", "version": 1})", "/format: not a project file"},
+        {"version", R"({"format": "tactline-project", "version": 2})",
+         "/version: unsupported version 2 (this host reads version 1)"},
+        {"missing version", R"({"format": "tactline-project"})", "(top level): missing field 'version'"},
+        {"unknown field", File("", R"("itemz": 1, )"), "/itemz: unknown field 'itemz'"},
+        {"duplicate key", File(R"({"id": 1, "name": "a", "name": "b", "type": "folder"})"),
+         "/items/0/name: the field 'name' is given twice"},
+        {"wrong kind", File(R"({"id": 1, "name": 5, "type": "folder"})"),
+         "/items/0/name: expected a string, found a number"},
+        {"duplicate id", File(R"({"id": 1, "name": "a", "type": "folder"}, {"id": 1, "name": "b", "type": "folder"})"),
+         "/items/1/id: duplicate item id 1 (also used by /items/0)"},
+        {"root id", File(R"({"id": 0, "name": "a", "type": "folder"})"), "/items/0/id: item ids start at 1"},
+        {"unknown parent", File(R"({"id": 1, "name": "a", "type": "folder", "parent": 9})"),
+         "/items/0/parent: unknown item id 9"},
+        {"parent not a folder", File(kSolid + R"(, {"id": 2, "name": "b", "type": "folder", "parent": 1})"),
+         "/items/1/parent: parent 1 ('Solid') is not a folder"},
+        {"folder cycle",
+         File(R"({"id": 1, "name": "A", "type": "folder", "parent": 2}, {"id": 2, "name": "B", "type": "folder", "parent": 1})"),
+         "/items/0/parent: folder 'A' is inside itself"},
+        {"unknown active item", File("", R"("activeItem": 9, )"), "/activeItem: unknown item id 9"},
+        {"footage without content", File(R"({"id": 1, "name": "f", "type": "footage"})"),
+         "/items/0: footage needs a sound 'file'"},
+        {"zero frame rate", File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 0, "duration": 1})"),
+         "/items/0/frameRate: frame rate must be positive, found 0"},
+        {"negative frame rate",
+         File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": {"num": -30, "den": 1}, "duration": 1})"),
+         "/items/0/frameRate/num: frame rate must be positive"},
+        {"odd frame rate",
+         File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 0.3333, "duration": 1})"),
+         "/items/0/frameRate: frame rate 0.3333 is not an integer"},
+        {"zero width",
+         File(R"({"id": 1, "type": "composition", "name": "C", "width": 0, "height": 10, "frameRate": 30, "duration": 1})"),
+         "/items/0/width: width 0 is out of range (1 to 30000)"},
+        {"duration in seconds overflows", File(Swap(Comp(""), R"("duration": 10)", R"("duration": 3e9)")),
+         "/items/0/duration: time 3000000000.0 s does not fit in 32 bits"},
+        {"too many decimals", File(Comp("", R"(, "currentTime": 0.1234567)")),
+         "/items/0/currentTime: time 0.1234567 s needs more than six decimals"},
+        {"zero scale", File(Comp("", R"(, "currentTime": {"value": 1, "scale": 0})")),
+         "/items/0/currentTime/scale: time scale 0 is out of range"},
+        {"current time outside", File(Comp("", R"(, "currentTime": 11)")),
+         "/items/0/currentTime: current time 11 s is outside the composition (0 to 10 s)"},
+        {"unknown time display", File(Comp("", R"(, "timeDisplay": "smpte")")),
+         "/items/0/timeDisplay: unknown time display 'smpte'"},
+        {"time value overflows", WithLayers(R"({"source": 1, "inPoint": {"value": 3000000000, "scale": 1}})"),
+         "/items/1/layers/0/inPoint/value: time value 3000000000 does not fit in 32 bits"},
+        {"layer times overflow", WithLayers(R"({"source": 1, "offset": 2147483000, "duration": 1000})"),
+         "/items/1/layers/0: the layer's in point, duration, offset and stretch give times beyond 32 bits"},
+        {"zero duration", WithLayers(R"({"source": 1, "duration": 0})"),
+         "/items/1/layers/0/duration: duration must be positive"},
+        {"zero stretch", WithLayers(R"({"source": 1, "stretch": 0})"),
+         "/items/1/layers/0/stretch: stretch must be positive"},
+        {"unknown source", WithLayers(R"({"source": 42})"), "/items/1/layers/0/source: unknown item id 42"},
+        {"av layer without source", WithLayers(R"({"name": "x"})"), "/items/1/layers/0: an av layer needs a 'source'"},
+        {"camera with source", WithLayers(R"({"type": "camera", "source": 1})"),
+         "/items/1/layers/0/source: a camera layer has no source"},
+        {"sound from a solid", WithLayers(R"({"source": 1, "hasAudio": true})"),
+         "/items/1/layers/0/hasAudio: the layer cannot carry sound: its source 'Solid' has none"},
+        {"3-D sound", WithLayers(R"({"source": 3, "threeD": true})"),
+         "/items/1/layers/0/threeD: a layer without pictures cannot be 3-D"},
+        {"unknown stream id", WithLayers(R"({"source": 1, "streams": [{"id": 40}]})"),
+         "/items/1/layers/0/streams/0/id: unknown stream id 40"},
+        {"illegal stream", WithLayers(R"({"source": 1, "streams": [{"id": 5, "value": [0, 0]}]})"),
+         "/items/1/layers/0/streams/0/id: stream 5 ('Audio Levels') does not exist on this layer"},
+        {"stream twice", WithLayers(R"({"source": 1, "streams": [{"id": 3}, {"id": 3}]})"),
+         "/items/1/layers/0/streams/1/id: stream 3 ('Rotation') is given twice"},
+        {"value above maximum", WithLayers(R"({"source": 1, "streams": [{"id": 4, "value": 130}]})"),
+         "/items/1/layers/0/streams/0/value: value 130 is above the maximum 100 of 'Opacity'"},
+        {"value dimensions", WithLayers(R"({"source": 1, "streams": [{"id": 1, "value": [1, 2, 3]}]})"),
+         "/items/1/layers/0/streams/0/value: expected an array of 2 numbers for 'Position', found an array of 3"},
+        {"keyframes out of order",
+         WithLayers(R"({"source": 1, "streams": [{"id": 3, "keyframes": [{"time": 2, "value": 0}, {"time": 1, "value": 0}]}]})"),
+         "/items/1/layers/0/streams/0/keyframes/1/time: keyframe times must increase: 1 s is not after 2 s"},
+        {"keyframes at one instant",
+         WithLayers(R"({"source": 1, "streams": [{"id": 3, "keyframes": [{"time": 0.5, "value": 0}, {"time": {"value": 1, "scale": 2}, "value": 0}]}]})"),
+         "/items/1/layers/0/streams/0/keyframes/1/time: keyframe times must increase: 0.5 s is not after 0.5 s"},
+        {"keyframes on a marker", WithLayers(R"({"source": 1, "streams": [{"id": 13, "keyframes": [{"time": 0, "value": 0}]}]})"),
+         "/items/1/layers/0/streams/0/keyframes: 'Marker' cannot vary over time"},
+        {"composition cycle",
+         File(Comp(R"({"source": 4})") + R"(, {"id": 4, "type": "composition", "name": "D", "width": 10, "height": 10, "frameRate": 30, "duration": 1, "layers": [{"source": 2}]})"),
+         "/items/1/layers/0/source: compositions contain each other: 'C' -> 'D' -> 'C'"},
+        {"composition in itself", File(Comp(R"({"source": 2})")),
+         "/items/0/layers/0/source: compositions contain each other: 'C' -> 'C'"},
+        {"unknown effect", WithLayers(R"({"source": 1, "effects": [{"effect": "Nope"}]})"),
+         "/items/1/layers/0/effects/0/effect: unknown effect 'Nope'"},
+        {"unknown parameter", WithLayers(R"({"source": 1, "effects": [{"effect": "HOST Slider Control", "params": [{"index": 5}]}]})"),
+         "/items/1/layers/0/effects/0/params/0/index: unknown parameter index 5 of 'Slider Control' (1 to 1)"},
+        {"check box in between",
+         WithLayers(R"({"source": 1, "effects": [{"effect": "HOST Checkbox Control", "params": [{"index": 1, "value": 0.5}]}]})"),
+         "/items/1/layers/0/effects/0/params/0/value: 'Checkbox' takes whole numbers, found 0.5"},
+        {"effects on a light", WithLayers(R"({"type": "light", "effects": [{"effect": "HOST Slider Control"}]})"),
+         "/items/1/layers/0/effects: lights and cameras take no effects"},
+        {"group end first", Effects(R"({"matchName": "X", "name": "X", "params": [{"type": "groupEnd"}]})"),
+         "/effects/0/params/0/type: groupEnd without a groupStart before it"},
+        {"group left open", Effects(R"({"matchName": "X", "name": "X", "params": [{"type": "groupStart", "name": "G"}]})"),
+         "/effects/0/params: group 'G' has no groupEnd"},
+        {"effect installed twice", Effects(R"({"matchName": "HOST Point Control", "name": "X", "params": []})"),
+         "/effects/0/matchName: an effect with match name 'HOST Point Control' is already installed"},
+        {"popup without choices", Effects(R"({"matchName": "X", "name": "X", "params": [{"type": "popup", "name": "P"}]})"),
+         "/effects/0/params/0: a popup parameter needs a non-empty 'choices' array"},
+        {"default outside limits",
+         Effects(R"({"matchName": "X", "name": "X", "params": [{"type": "slider", "name": "S", "default": 5, "max": 1}]})"),
+         "/effects/0/params/0/default: value 5 is above the maximum 1 of 'S'"},
+    };
+}
+
+TEST(ProjectFile, BrokenFilesAreReportedWhereTheyAreBroken)
+{
+    for (const BrokenCase& c : BrokenCases()) {
+        SCOPED_TRACE(c.what);
+        Project project;
+        project.activeItem = 77;  // must survive a failed load
+        std::string error;
+        EXPECT_FALSE(ParseProject(c.text, "/data/broken.json", project, error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(error.rfind("/data/broken.json", 0), 0u) << error;
+        EXPECT_EQ(project.activeItem, 77);
+    }
+}
+
+TEST(ProjectFile, MissingFileIsNamed)
+{
+    Project project;
+    std::string error;
+    EXPECT_FALSE(LoadProject("/nonexistent/folder/p.json", project, error));
+    EXPECT_EQ(error, "cannot open '/nonexistent/folder/p.json': No such file or directory");
+}
+
+// ---- Saving --------------------------------------------------------------------------------------
+
+std::vector<std::string> Names(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class AtomicSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        original_ = LoadOrFail(kExamples / "streams.json");
+        changed_ = original_;
+        changed_.FindItem(3)->AsComposition()->currentTime = {4, 1};
+    }
+    Project original_;
+    Project changed_;
+    TempFolder folder_;
+};
+
+TEST_F(AtomicSave, ReplacesTheFileKeepingItsModeAndNoTemporary)
+{
+    std::filesystem::path path = folder_ / "p.json";
+    std::string error;
+    ASSERT_TRUE(SaveProject(original_, path, error)) << error;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(SaveProject(changed_, path, error)) << error;
+    EXPECT_EQ(LoadOrFail(path), changed_);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
+}
+
+TEST_F(AtomicSave, MissingFolderFailsNamingThePath)
+{
+    std::filesystem::path path = folder_ / "missing/p.json";
+    std::string error;
+    EXPECT_FALSE(SaveProject(original_, path, error));
+    EXPECT_NE(error.find("'" + path.string() + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_TRUE(Names(folder_.path()).empty());
+}
+
+TEST_F(AtomicSave, FailedRenameRemovesTheTemporaryAndKeepsTheTarget)
+{
+    // A folder where the file should go: everything succeeds up to the rename.
+    std::filesystem::path path = folder_ / "p.json";
+    std::filesystem::create_directories(path / "inside");
+    std::string error;
+    EXPECT_FALSE(SaveProject(original_, path, error));
+    EXPECT_NE(error.find("cannot save '" + path.string() + "': cannot replace it"), std::string::npos) << error;
+    EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
+    EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+}
+
+TEST_F(AtomicSave, UnwritableFolderLeavesTheOriginalUntouched)
+{
+    std::filesystem::path path = folder_ / "p.json";
+    std::string error;
+    ASSERT_TRUE(SaveProject(original_, path, error)) << error;
+    std::string before = ReadText(path);
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0555), 0);
+    if (::access(folder_.path().c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "permissions are not enforced for this user";
+    }
+    EXPECT_FALSE(SaveProject(changed_, path, error));
+    EXPECT_NE(error.find("'" + path.string() + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(path), before);
+    EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
+}
+
+}  // namespace
+}  // namespace host
