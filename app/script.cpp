@@ -1,0 +1,227 @@
+#include "app/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace tactline {
+
+// ---- Arguments -----------------------------------------------------------------------------------
+
+const std::string& Args::Text(size_t i) const
+{
+    if (i >= command_.args.size()) {
+        throw ScriptError(command_.name + ": argument " + std::to_string(i + 1) + " is missing");
+    }
+    return command_.args[i].text;
+}
+
+int64_t Args::Integer(size_t i, std::string_view what, int64_t minimum, int64_t maximum) const
+{
+    const std::string& text = Text(i);
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+        throw ScriptError(command_.name + ": " + std::string(what) + " must be an integer, not \"" +
+                          text + "\"");
+    }
+    if (value < minimum || value > maximum) {
+        throw ScriptError(command_.name + ": " + std::string(what) + " " + text + " is outside " +
+                          std::to_string(minimum) + " to " + std::to_string(maximum));
+    }
+    return value;
+}
+
+double Args::Number(size_t i, std::string_view what) const
+{
+    const std::string& text = Text(i);
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value)) {
+        throw ScriptError(command_.name + ": " + std::string(what) + " must be a number, not \"" +
+                          text + "\"");
+    }
+    return value;
+}
+
+size_t Args::Choice(size_t i, std::string_view what, std::initializer_list<std::string_view> words) const
+{
+    const std::string& text = Text(i);
+    size_t index = 0;
+    std::string list;
+    for (std::string_view word : words) {
+        if (text == word) return index;
+        list += (index == 0 ? "" : "|") + std::string(word);
+        ++index;
+    }
+    throw ScriptError(command_.name + ": " + std::string(what) + " must be " + list + ", not \"" +
+                      text + "\"");
+}
+
+// ---- The command table ---------------------------------------------------------------------------
+
+void CommandTable::Add(CommandDefinition command)
+{
+    std::string name = command.name;
+    commands_.insert_or_assign(std::move(name), std::move(command));
+}
+
+const CommandDefinition* CommandTable::Find(std::string_view name) const
+{
+    auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> CommandTable::Names() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : commands_) names.push_back(entry.first);
+    return names;
+}
+
+// ---- Parsing -------------------------------------------------------------------------------------
+
+bool ParseScriptLine(std::string_view line, ScriptCommand& command, std::string& error)
+{
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::vector<ScriptArg> words;
+    size_t i = 0;
+    auto column = [](size_t at) { return "column " + std::to_string(at + 1); };
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;  // a comment to the end of the line
+        ScriptArg word;
+        if (c == '"') {
+            const size_t open = i++;
+            word.quoted = true;
+            bool closed = false;
+            while (i < line.size()) {
+                const char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d != '\\') {
+                    word.text += d;
+                    continue;
+                }
+                if (i >= line.size()) break;
+                const char e = line[i++];
+                switch (e) {
+                case '"': word.text += '"'; break;
+                case '\\': word.text += '\\'; break;
+                case 'n': word.text += '\n'; break;
+                default:
+                    error = column(i - 2) + ": unknown escape \\" + std::string(1, e) +
+                            " (\\\", \\n and \\\\ are known)";
+                    return false;
+                }
+            }
+            if (!closed) {
+                error = column(open) + ": the string is not closed";
+                return false;
+            }
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                error = column(i) + ": a space is expected after the closing quote";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                if (line[i] == '"') {
+                    error = column(i) + ": a quote inside a word; put the whole argument in quotes";
+                    return false;
+                }
+                word.text += line[i++];
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    command.name.clear();
+    command.args.clear();
+    if (words.empty()) return true;
+    if (words[0].quoted) {
+        error = "column 1: a command name is expected, not a quoted string";
+        return false;
+    }
+    command.name = std::move(words[0].text);
+    command.args.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
+    return true;
+}
+
+bool ParseScript(std::string_view text, const std::string& file, const CommandTable& table,
+                 std::vector<ScriptCommand>& commands, std::string& error)
+{
+    std::vector<ScriptCommand> parsed;
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+
+        ScriptCommand command;
+        command.file = file;
+        command.line = lineNumber;
+        std::string problem;
+        if (!ParseScriptLine(line, command, problem)) {
+            error = command.Where() + ": " + problem;
+            return false;
+        }
+        if (command.name.empty()) continue;
+        const CommandDefinition* entry = table.Find(command.name);
+        if (!entry) {
+            error = command.Where() + ": unknown command \"" + command.name + "\"";
+            return false;
+        }
+        if (command.args.size() < entry->minArgs || command.args.size() > entry->maxArgs) {
+            error = command.Where() + ": " + command.name + " takes " +
+                    (entry->minArgs == entry->maxArgs
+                         ? std::to_string(entry->minArgs)
+                         : std::to_string(entry->minArgs) + " to " + std::to_string(entry->maxArgs)) +
+                    " argument" + (entry->minArgs == 1 && entry->maxArgs == 1 ? "" : "s") + ", not " +
+                    std::to_string(command.args.size()) + ": " + entry->usage;
+            return false;
+        }
+        parsed.push_back(std::move(command));
+    }
+    commands = std::move(parsed);
+    return true;
+}
+
+// ---- Running -------------------------------------------------------------------------------------
+
+RunStatus RunCommands(const CommandTable& table, ScriptContext& context,
+                      std::span<const ScriptCommand> commands,
+                      const std::function<void(const std::string&)>& report)
+{
+    RunStatus status = RunStatus::Passed;
+    for (const ScriptCommand& command : commands) {
+        const CommandDefinition* entry = table.Find(command.name);
+        if (!entry) {
+            report(command.Where() + ": unknown command \"" + command.name + "\"");
+            return RunStatus::Error;
+        }
+        try {
+            Outcome outcome = entry->run(context, Args(command));
+            if (outcome.failed) {
+                report(command.Where() + ": " + outcome.message);
+                status = RunStatus::ExpectationFailed;
+            }
+        } catch (const ScriptError& e) {
+            report(command.Where() + ": " + e.what());
+            return RunStatus::Error;
+        } catch (const std::exception& e) {
+            report(command.Where() + ": " + command.name + ": " + e.what());
+            return RunStatus::Error;
+        }
+    }
+    return status;
+}
+
+}  // namespace tactline

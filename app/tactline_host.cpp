@@ -1,0 +1,273 @@
+// tactline-host: the compositing host on the command line. It opens a project, loads the general
+// plug-ins of a folder, runs host scripts against them and checks their expectations; docs/host.md
+// describes the options and the script language.
+//
+//   tactline-host [--project FILE] [--plugins DIR] [--audio virtual|none] [--fail RULE]...
+//                 [--memory-limit BYTES] [--transcript FILE] [-e COMMAND]... [SCRIPT]...
+//   tactline-host --pipl FILE
+//
+// Exit status: 0 when every expectation held, 1 when one failed, 2 for a usage, file or script error.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "app/script_context.h"
+#include "host/aegp/host.h"
+#include "host/loader/pipl.h"
+#include "host/loader/plugin_loader.h"
+#include "host/project/atomic_file.h"
+#include "host/project/project.h"
+#include "host/project/project_file.h"
+#include "winlite/winlite.h"
+
+#ifndef TACTLINE_PLUGIN_DIR
+#define TACTLINE_PLUGIN_DIR "plugins"
+#endif
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: tactline-host [--project FILE] [--plugins DIR] [--audio virtual|none] [--fail RULE]...\n"
+    "                     [--memory-limit BYTES] [--transcript FILE] [-e COMMAND]... [SCRIPT]...\n"
+    "       tactline-host --pipl FILE\n";
+
+struct Source {
+    bool inline_ = false;  // a -e command rather than a script file
+    std::string text;      // the command, or the script's path
+};
+
+struct Options {
+    std::optional<std::string> project;
+    std::string plugins = TACTLINE_PLUGIN_DIR;
+    bool pluginsGiven = false;
+    winlite::WaveBackend audio = winlite::WaveBackend::Virtual;
+    std::vector<std::string> failures;
+    std::optional<uint64_t> memoryLimit;
+    std::optional<std::string> transcript;
+    std::vector<Source> sources;
+    std::optional<std::string> pipl;
+};
+
+void Complain(const std::string& message) { std::fprintf(stderr, "tactline-host: %s\n", message.c_str()); }
+
+// A byte count, optionally with the suffix K, M or G (powers of 1024).
+bool ParseBytes(std::string text, uint64_t& bytes)
+{
+    uint64_t factor = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K': case 'k': factor = uint64_t{1} << 10; break;
+        case 'M': case 'm': factor = uint64_t{1} << 20; break;
+        case 'G': case 'g': factor = uint64_t{1} << 30; break;
+        default: break;
+        }
+        if (factor != 1) text.pop_back();
+    }
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 15) {
+        return false;
+    }
+    bytes = std::stoull(text) * factor;
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--project") {
+            if (!value(v)) return false;
+            options.project = v;
+        } else if (arg == "--plugins") {
+            if (!value(options.plugins)) return false;
+            options.pluginsGiven = true;
+        } else if (arg == "--audio") {
+            if (!value(v)) return false;
+            if (!winlite::ParseWaveBackend(v, options.audio)) {
+                error = "--audio must be virtual or none, not \"" + v + "\"";
+                return false;
+            }
+        } else if (arg == "--fail") {
+            if (!value(v)) return false;
+            options.failures.push_back(v);
+        } else if (arg == "--memory-limit") {
+            if (!value(v)) return false;
+            uint64_t bytes = 0;
+            if (!ParseBytes(v, bytes)) {
+                error = "--memory-limit must be a byte count (with K, M or G), not \"" + v + "\"";
+                return false;
+            }
+            options.memoryLimit = bytes;
+        } else if (arg == "--transcript") {
+            if (!value(v)) return false;
+            options.transcript = v;
+        } else if (arg == "-e") {
+            if (!value(v)) return false;
+            options.sources.push_back(Source{true, v});
+        } else if (arg == "--pipl") {
+            if (!value(v)) return false;
+            options.pipl = v;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        } else {
+            options.sources.push_back(Source{false, arg});
+        }
+    }
+    return true;
+}
+
+int ShowPipl(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!host::loader::ReadPiplResource(path, bytes, error)) {
+        Complain(error);
+        return kExitUsage;
+    }
+    std::printf("%s\n", host::loader::HexBytes(bytes).c_str());
+    host::loader::Pipl pipl;
+    if (!host::loader::DecodePipl(bytes, pipl, error)) {
+        Complain(path + ": property list: " + error);
+        return kExitUsage;
+    }
+    for (const std::string& line : host::loader::DescribePipl(pipl)) std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+bool ReadText(const std::string& path, std::string& text, std::string& error)
+{
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the script '" + path + "': " + std::strerror(errno ? errno : ENOENT);
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read the script '" + path + "': read error";
+        return false;
+    }
+    text = buffer.str();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        Complain(error);
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    if (options.pipl) return ShowPipl(*options.pipl);
+
+    winlite::SetWaveBackend(options.audio);
+
+    host::Project project;
+    if (options.project && !host::LoadProject(*options.project, project, error)) {
+        Complain(error);
+        return kExitUsage;
+    }
+
+    host::aegp::HostOptions hostOptions;
+    hostOptions.memoryLimit = options.memoryLimit;
+    host::aegp::Host host(project, hostOptions);
+    for (const std::string& text : options.failures) {
+        host::aegp::FailureRule rule;
+        if (!host::aegp::ParseFailureRule(text, rule, error)) {
+            Complain("--fail: " + error);
+            return kExitUsage;
+        }
+        if (!host.IsKnownFailureName(rule.name)) {
+            Complain("--fail: the host has no operation or suite named \"" + rule.name + "\"");
+            return kExitUsage;
+        }
+        host.Failures().Add(std::move(rule));
+    }
+
+    tactline::CommandTable table;
+    tactline::AddHostCommands(table);
+
+    // Every script is parsed before anything runs, so a syntax error costs nothing.
+    std::vector<tactline::ScriptCommand> commands;
+    int inlineCount = 0;
+    for (const Source& source : options.sources) {
+        std::string text = source.text;
+        std::string name = source.text;
+        if (source.inline_) {
+            name = "-e " + std::to_string(++inlineCount);
+        } else if (!ReadText(source.text, text, error)) {
+            Complain(error);
+            return kExitUsage;
+        }
+        std::vector<tactline::ScriptCommand> parsed;
+        if (!tactline::ParseScript(text, name, table, parsed, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kExitUsage;
+        }
+        commands.insert(commands.end(), parsed.begin(), parsed.end());
+    }
+
+    winlite::ClearTranscript();
+    if (!options.transcript) {
+        winlite::SetTranscriptListener([](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+    }
+
+    int status = 0;
+    {
+        host::loader::PluginSet plugins(host);
+        if (options.pluginsGiven && !std::filesystem::is_directory(options.plugins)) {
+            Complain("the plug-in folder '" + options.plugins + "' does not exist");
+            status = kExitUsage;
+        } else if (std::filesystem::is_directory(options.plugins)) {
+            plugins.LoadFolder(options.plugins);
+        }
+
+        tactline::ScriptContext context{host, plugins, [](const std::string& line) { Complain(line); }};
+        if (status == 0) {
+            const auto report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+            status = static_cast<int>(tactline::RunCommands(table, context, commands, report));
+        }
+        // The session always ends as quitting does, also after an error.
+        tactline::Quit(context);
+    }
+    winlite::SetTranscriptListener({});
+
+    if (options.transcript) {
+        std::string text;
+        for (const std::string& line : winlite::Transcript()) text += line + "\n";
+        if (!host::WriteFileAtomically(*options.transcript, text, error)) {
+            Complain(error);
+            return kExitUsage;
+        }
+    }
+    return status;
+}

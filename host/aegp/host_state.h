@@ -1,0 +1,308 @@
+// The host's state behind the suites, shared by the files that implement them. Internal to
+// host_aegp.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/aegp/failure_injector.h"
+#include "host/aegp/host.h"
+#include "host/audio/sound_data.h"
+#include "host/audio/sound_file.h"
+#include "host/project/project.h"
+#include "sdk/aegp.h"
+
+namespace host::aegp {
+
+// Hands out the values that handles carry: never 0 and never reused in the process, so that a
+// handle kept from an earlier host is refused by a later one too.
+class TokenSource {
+public:
+    uintptr_t Next()
+    {
+        static std::atomic<uintptr_t> next{0x10000};
+        return next.fetch_add(16) + 16;
+    }
+};
+
+// Records of one kind, found by the token their handle carries. Records never move while they
+// live, so a pointer from Find stays good until Remove.
+template <class T>
+class HandleTable {
+public:
+    explicit HandleTable(TokenSource& tokens) : tokens_(tokens) {}
+
+    uintptr_t Add(T record)
+    {
+        const uintptr_t token = tokens_.Next();
+        records_.emplace(token, std::move(record));
+        return token;
+    }
+    T* Find(const void* handle)
+    {
+        auto it = records_.find(reinterpret_cast<uintptr_t>(handle));
+        return it == records_.end() ? nullptr : &it->second;
+    }
+    bool Remove(const void* handle) { return records_.erase(reinterpret_cast<uintptr_t>(handle)) > 0; }
+    size_t size() const { return records_.size(); }
+    const std::unordered_map<uintptr_t, T>& records() const { return records_; }
+
+private:
+    TokenSource& tokens_;
+    std::unordered_map<uintptr_t, T> records_;
+};
+
+template <class H>
+H ToHandle(uintptr_t token)
+{
+    return reinterpret_cast<H>(token);
+}
+
+// A suite the basic suite serves, with the names of its operations (for failure rules).
+struct SuiteDefinition {
+    const char* name;
+    A_long version;
+    const void* table;
+    std::vector<std::string_view> operations;
+};
+
+SuiteDefinition MemorySuiteDefinition();
+SuiteDefinition CommandSuiteDefinition();
+SuiteDefinition RegisterSuiteDefinition();
+SuiteDefinition UtilitySuiteDefinition();
+SuiteDefinition ItemSuiteDefinition();
+SuiteDefinition CompSuiteDefinition();
+SuiteDefinition LayerSuiteDefinition();
+SuiteDefinition FootageSuiteDefinition();
+SuiteDefinition SoundDataSuiteDefinition();
+SuiteDefinition StreamSuiteDefinition();
+SuiteDefinition EffectSuiteDefinition();
+SuiteDefinition KeyframeSuiteDefinition();
+SuiteDefinition AdvTimeSuiteDefinition();
+
+struct SuiteKey {
+    std::string name;
+    A_long version = 0;
+    friend auto operator<=>(const SuiteKey&, const SuiteKey&) = default;
+};
+
+struct SuiteUse {
+    uint64_t acquired = 0;
+    uint64_t released = 0;
+};
+
+struct PluginRecord {
+    std::string path;
+    AEGP_GlobalRefcon global = nullptr;
+};
+
+struct CommandRecord {
+    MenuCommandInfo info;
+};
+
+struct CommandHookRecord {
+    AEGP_PluginID plugin;
+    AEGP_HookPriority priority;
+    AEGP_Command command;  // 0: every command
+    AEGP_CommandHook hook;
+    AEGP_CommandRefcon refcon;
+};
+
+struct UpdateMenuHookRecord {
+    AEGP_PluginID plugin;
+    AEGP_UpdateMenuHook hook;
+    AEGP_UpdateMenuRefcon refcon;
+};
+
+struct DeathHookRecord {
+    AEGP_PluginID plugin;
+    AEGP_DeathHook hook;
+    AEGP_DeathRefcon refcon;
+};
+
+struct MemoryBlock {
+    std::string name;
+    AEGP_PluginID plugin = 0;
+    uint64_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes;
+    int locks = 0;
+    uint64_t serial = 0;  // allocation order
+};
+
+// A layer of the project: its composition's item and its index there.
+struct LayerAddress {
+    ItemId comp = 0;
+    size_t index = 0;
+    friend auto operator<=>(const LayerAddress&, const LayerAddress&) = default;
+};
+
+struct StreamRecord {
+    LayerAddress layer;
+    StreamAddress address;
+};
+
+struct EffectRecord {
+    LayerAddress layer;
+    size_t index = 0;
+};
+
+struct SoundRecord {
+    std::unique_ptr<audio::SoundData> data;
+    int locks = 0;
+};
+
+struct KeyframeAddRecord {
+    StreamRecord stream;
+    uintptr_t streamToken = 0;
+    std::vector<Keyframe> reserved;  // in layer time, in the order added
+};
+
+struct HostState {
+    HostState(Project& project, HostOptions options);
+
+    Project& project;
+    HostOptions options;
+    mutable std::mutex mutex;  // guards everything below; FailureInjector has its own
+    FailureInjector failures;
+
+    SPBasicSuite basic{};
+    std::map<SuiteKey, const void*> suites;
+    std::map<SuiteKey, SuiteUse> suiteUse;
+    std::set<std::string, std::less<>> failureNames;
+
+    std::vector<PluginRecord> plugins;  // id = index + 1
+
+    AEGP_Command nextCommand = kFirstCommandId;
+    std::vector<CommandRecord> commands;
+    std::vector<CommandHookRecord> commandHooks;
+    std::vector<UpdateMenuHookRecord> updateMenuHooks;
+    std::vector<DeathHookRecord> deathHooks;
+
+    TokenSource tokens;
+
+    HandleTable<MemoryBlock> memory{tokens};
+    uint64_t bytesInUse = 0;  // memory blocks and sound data
+    uint64_t nextBlockSerial = 1;
+
+    // Items, compositions, layers and footage are never added or removed, so each has one fixed
+    // handle, made when first asked for.
+    HandleTable<ItemId> items{tokens};
+    HandleTable<ItemId> comps{tokens};
+    HandleTable<LayerAddress> layers{tokens};
+    HandleTable<ItemId> footage{tokens};
+    std::map<ItemId, uintptr_t> itemTokens, compTokens, footageTokens;
+    std::map<LayerAddress, uintptr_t> layerTokens;
+
+    HandleTable<StreamRecord> streams{tokens};
+    HandleTable<EffectRecord> effects{tokens};
+    HandleTable<SoundRecord> sounds{tokens};
+    HandleTable<KeyframeAddRecord> keyframeAdds{tokens};
+    // Stream values handed out and not yet disposed of, by the stream token they carry.
+    std::map<uintptr_t, uint64_t> liveStreamValues;
+
+    std::map<std::filesystem::path, std::shared_ptr<const audio::SoundFile>> soundFiles;
+
+    // ---- Helpers for the suites (called with `mutex` held).
+
+    // Writes a line to the diagnostics output.
+    void Diagnose(const std::string& message) const;
+    // Refuses a call: explains why and returns A_Err_PARAMETER.
+    A_Err Refuse(std::string_view operation, const std::string& why) const;
+    bool IsPlugin(AEGP_PluginID id) const { return id >= 1 && static_cast<size_t>(id) <= plugins.size(); }
+
+    // Memory accounting shared by memory blocks and sound data.
+    bool FitsBudget(uint64_t bytes) const;
+
+    // Fixed handles of project objects.
+    AEGP_ItemH ItemHandle(ItemId id);
+    AEGP_CompH CompHandle(ItemId id);
+    AEGP_LayerH LayerHandle(LayerAddress address);
+    AEGP_FootageH FootageHandle(ItemId id);
+
+    // Project objects from handles; null for a handle that is not a live one of that kind.
+    Item* FindItem(AEGP_ItemH handle);
+    Item* FindComp(AEGP_CompH handle);  // the composition's item
+    Layer* FindLayer(AEGP_LayerH handle, LayerAddress* address = nullptr);
+    Item* FindFootageItem(AEGP_FootageH handle);
+
+    Composition& CompOf(const LayerAddress& address);
+    Layer& LayerAt(const LayerAddress& address);
+
+    // The active item: the project's, else its first composition; null when neither exists.
+    Item* ActiveItem();
+    // The sound file of a footage item, opened once and kept.
+    std::shared_ptr<const audio::SoundFile> SoundFileOf(const Footage& footage);
+};
+
+HostState* CurrentState();
+
+// Runs one host operation for a plug-in: finds the live host, applies failure injection, takes the
+// host's lock and turns exceptions into error codes, so that nothing unwinds across the C boundary.
+template <class F>
+A_Err Serve(const char* operation, F&& body) noexcept
+{
+    HostState* state = CurrentState();
+    if (!state) return A_Err_GENERIC;
+    try {
+        if (auto code = state->failures.ShouldFail(operation)) return *code;
+        std::lock_guard lock(state->mutex);
+        return body(*state);
+    } catch (const std::bad_alloc&) {
+        return A_Err_ALLOC;
+    } catch (...) {
+        return A_Err_GENERIC;
+    }
+}
+
+// Copies `text` into a caller's buffer of `size` bytes, zero-terminated and cut to fit without
+// splitting a UTF-8 sequence.
+void CopyName(std::string_view text, A_char* buffer, size_t size);
+
+// Conversions between the SDK's time record and the project's.
+inline Time ToTime(const A_Time& t) { return Time{t.value, t.scale}; }
+inline A_Time ToATime(const Time& t) { return A_Time{t.value, t.scale}; }
+
+}  // namespace host::aegp
+
+namespace host::aegp {
+
+// The item's length: a composition's, footage's own, or a sound file's (0 when unknown).
+Time ItemLength(HostState& s, const Item& item);
+
+// Renders the item's sound over (start, duration) of its own time in `format`, as
+// AEGP_RenderNewItemSoundData does, charging the result to the memory budget when `charge` is set.
+// On failure returns the host error code with `error` explaining it.
+A_Err RenderItemSoundData(HostState& s, const Item& item, const A_Time& start, const A_Time& duration,
+                          const AEGP_SoundDataFormat& format, bool charge,
+                          std::unique_ptr<audio::SoundData>& out, std::string& error);
+
+}  // namespace host::aegp
+
+namespace host::aegp {
+
+// A stream record resolved to the project's stream and its description.
+struct ResolvedStream {
+    Stream* stream = nullptr;
+    StreamInfo info;
+};
+bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out);
+
+// The SDK's stream type code for a project stream type.
+AEGP_StreamType StreamTypeCode(StreamType type);
+// Values between the project's four numbers and the SDK's union, by stream type.
+AEGP_StreamVal ToStreamVal(StreamType type, const StreamValue& value);
+StreamValue FromStreamVal(StreamType type, const AEGP_StreamVal& value);
+
+}  // namespace host::aegp

@@ -1,0 +1,101 @@
+// The fixed handles of project objects and the way back from a handle to the object.
+#include "host/aegp/host_state.h"
+
+namespace host::aegp {
+namespace {
+
+template <class Key>
+uintptr_t FixedToken(std::map<Key, uintptr_t>& tokens, HandleTable<Key>& table, const Key& key)
+{
+    auto it = tokens.find(key);
+    if (it != tokens.end()) return it->second;
+    const uintptr_t token = table.Add(key);
+    tokens.emplace(key, token);
+    return token;
+}
+
+}  // namespace
+
+AEGP_ItemH HostState::ItemHandle(ItemId id)
+{
+    return ToHandle<AEGP_ItemH>(FixedToken(itemTokens, items, id));
+}
+
+AEGP_CompH HostState::CompHandle(ItemId id)
+{
+    return ToHandle<AEGP_CompH>(FixedToken(compTokens, comps, id));
+}
+
+AEGP_LayerH HostState::LayerHandle(LayerAddress address)
+{
+    return ToHandle<AEGP_LayerH>(FixedToken(layerTokens, layers, address));
+}
+
+AEGP_FootageH HostState::FootageHandle(ItemId id)
+{
+    return ToHandle<AEGP_FootageH>(FixedToken(footageTokens, footage, id));
+}
+
+Item* HostState::FindItem(AEGP_ItemH handle)
+{
+    const ItemId* id = items.Find(handle);
+    return id ? project.FindItem(*id) : nullptr;
+}
+
+Item* HostState::FindComp(AEGP_CompH handle)
+{
+    const ItemId* id = comps.Find(handle);
+    Item* item = id ? project.FindItem(*id) : nullptr;
+    return item && item->AsComposition() ? item : nullptr;
+}
+
+Layer* HostState::FindLayer(AEGP_LayerH handle, LayerAddress* address)
+{
+    const LayerAddress* found = layers.Find(handle);
+    if (!found) return nullptr;
+    Item* item = project.FindItem(found->comp);
+    Composition* comp = item ? item->AsComposition() : nullptr;
+    if (!comp || found->index >= comp->layers.size()) return nullptr;
+    if (address) *address = *found;
+    return &comp->layers[found->index];
+}
+
+Item* HostState::FindFootageItem(AEGP_FootageH handle)
+{
+    const ItemId* id = footage.Find(handle);
+    Item* item = id ? project.FindItem(*id) : nullptr;
+    return item && item->AsFootage() ? item : nullptr;
+}
+
+Composition& HostState::CompOf(const LayerAddress& address)
+{
+    return *project.FindItem(address.comp)->AsComposition();
+}
+
+Layer& HostState::LayerAt(const LayerAddress& address)
+{
+    return CompOf(address).layers[address.index];
+}
+
+Item* HostState::ActiveItem()
+{
+    if (project.activeItem) {
+        if (Item* item = project.FindItem(*project.activeItem)) return item;
+    }
+    for (Item& item : project.items) {
+        if (item.AsComposition()) return &item;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const audio::SoundFile> HostState::SoundFileOf(const Footage& footage)
+{
+    if (footage.soundFile.empty()) return nullptr;
+    auto it = soundFiles.find(footage.soundFile);
+    if (it != soundFiles.end()) return it->second;
+    std::shared_ptr<const audio::SoundFile> file = audio::SoundFile::Open(footage.soundFile.string());
+    soundFiles.emplace(footage.soundFile, file);
+    return file;
+}
+
+}  // namespace host::aegp

@@ -1,0 +1,119 @@
+// Rendering an item's sound: a footage item plays its sound file; a composition mixes its layers
+// that carry sound, each at its place in composition time, nested compositions included.
+#include "host/aegp/host_state.h"
+#include "host/audio/sound_renderer.h"
+#include "host/audio/sound_timeline.h"
+
+namespace host::aegp {
+namespace {
+
+audio::SoundTime ToSoundTime(const Time& t) { return audio::SoundTime{t.value, static_cast<int64_t>(t.scale)}; }
+
+audio::SoundSource SourceOf(HostState& s, const Item& item, int depth)
+{
+    if (const Footage* footage = item.AsFootage()) {
+        std::shared_ptr<const audio::SoundFile> file = s.SoundFileOf(*footage);
+        return file ? audio::SoundSource(std::move(file)) : audio::SoundSource();
+    }
+    const Composition* comp = item.AsComposition();
+    if (!comp) return {};
+    auto timeline = std::make_shared<audio::SoundTimeline>();
+    timeline->name = item.name;
+    timeline->duration = ToSoundTime(comp->duration);
+    // The project refuses compositions inside themselves; the depth check only bounds the walk.
+    if (depth >= audio::kMaxNesting) return audio::SoundSource(std::shared_ptr<const audio::SoundTimeline>(timeline));
+    for (const Layer& layer : comp->layers) {
+        if (!layer.hasAudio || !layer.source) continue;
+        const Item* source = s.project.FindItem(*layer.source);
+        if (!source) continue;
+        audio::SoundSource sound = SourceOf(s, *source, depth + 1);
+        if (sound.empty()) continue;
+        audio::SoundClip clip;
+        clip.source = std::move(sound);
+        clip.offset = ToSoundTime(layer.offset);
+        clip.inPoint = ToSoundTime(layer.inPoint);
+        clip.duration = ToSoundTime(layer.duration);
+        clip.stretch = audio::SoundRatio{layer.stretch.num, layer.stretch.den};
+        clip.audible = true;
+        timeline->clips.push_back(std::move(clip));
+    }
+    return audio::SoundSource(std::shared_ptr<const audio::SoundTimeline>(timeline));
+}
+
+}  // namespace
+
+Time ItemLength(HostState& s, const Item& item)
+{
+    if (const Footage* footage = item.AsFootage(); footage && !footage->duration) {
+        if (std::shared_ptr<const audio::SoundFile> file = s.SoundFileOf(*footage); file && file->ok()) {
+            const audio::SoundTime length = file->duration();
+            if (length.value <= INT32_MAX && length.scale <= UINT32_MAX) {
+                return Time{static_cast<int32_t>(length.value), static_cast<uint32_t>(length.scale)};
+            }
+        }
+    }
+    return ItemDuration(item);
+}
+
+A_Err RenderItemSoundData(HostState& s, const Item& item, const A_Time& start, const A_Time& duration,
+                          const AEGP_SoundDataFormat& format, bool charge,
+                          std::unique_ptr<audio::SoundData>& out, std::string& error)
+{
+    out.reset();
+    const Footage* footage = item.AsFootage();
+    if (!item.AsComposition() && !(footage && !footage->soundFile.empty())) {
+        error = "\"" + item.name + "\" has no sound";
+        return A_Err_PARAMETER;
+    }
+    if (format.encoding != AEGP_SoundEncoding_SIGNED_PCM || format.bytes_per_sampleL != 2 ||
+        (format.num_channelsL != 1 && format.num_channelsL != 2)) {
+        error = "the host renders signed 16-bit PCM (encoding 4, 2 bytes) with 1 or 2 channels, not "
+                "encoding " + std::to_string(format.encoding) + ", " +
+                std::to_string(format.bytes_per_sampleL) + " bytes, " +
+                std::to_string(format.num_channelsL) + " channels";
+        return A_Err_PARAMETER;
+    }
+    if (!(format.sample_rateF >= 1 && format.sample_rateF <= static_cast<double>(audio::kMaxSampleRate)) ||
+        format.sample_rateF != static_cast<double>(static_cast<int64_t>(format.sample_rateF))) {
+        error = "sample rate " + std::to_string(format.sample_rateF) +
+                " is not a whole number of frames per second from 1 to " +
+                std::to_string(audio::kMaxSampleRate);
+        return A_Err_PARAMETER;
+    }
+    if (start.scale == 0 || duration.scale == 0 || duration.value < 0) {
+        error = "the span " + std::to_string(start.value) + "/" + std::to_string(start.scale) + " + " +
+                std::to_string(duration.value) + "/" + std::to_string(duration.scale) +
+                " is not a valid span";
+        return A_Err_PARAMETER;
+    }
+
+    const int64_t rate = static_cast<int64_t>(format.sample_rateF);
+    const audio::SoundTime span = ToSoundTime(ToTime(duration));
+    const int64_t frames = audio::NearestFrame(span, rate);
+    const uint64_t bytes = static_cast<uint64_t>(std::max<int64_t>(frames, 0)) *
+                           static_cast<uint64_t>(format.num_channelsL) * 2;
+    if (charge && !s.FitsBudget(bytes)) {
+        error = "the sound of \"" + item.name + "\" needs " + std::to_string(bytes) + " bytes; " +
+                std::to_string(s.bytesInUse) + " of " + std::to_string(*s.options.memoryLimit) +
+                " bytes are in use";
+        return A_Err_ALLOC;
+    }
+
+    const audio::SoundFormat soundFormat{format.sample_rateF, audio::SoundEncoding::SignedPcm, 2,
+                                         format.num_channelsL};
+    const audio::SoundStatus status = audio::RenderSound(SourceOf(s, item, 0), ToSoundTime(ToTime(start)),
+                                                         span, soundFormat, out);
+    if (status.ok()) return A_Err_NONE;
+    error = status.message;
+    switch (status.code) {
+    case audio::SoundError::BadRequest:
+    case audio::SoundError::UnsupportedFormat:
+        return A_Err_PARAMETER;
+    case audio::SoundError::OutOfMemory:
+        return A_Err_ALLOC;
+    default:
+        return A_Err_GENERIC;
+    }
+}
+
+}  // namespace host::aegp

@@ -1,0 +1,1 @@
+target_link_libraries(aegp_tests PRIVATE host_aegp PkgConfig::SNDFILE)

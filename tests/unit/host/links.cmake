@@ -1,0 +1,1 @@
+target_link_libraries(host_tests PRIVATE tactline_script)
