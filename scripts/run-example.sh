@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds the default preset and runs the main job on the bundled example: for now the
-# winlite demo, which draws a window and writes it to out/example.png.
+# Sets up, builds the default preset and runs the main job on the bundled example (examples/beat):
+# the host opens the project with a generated beat, loads the plug-ins and runs the example script;
+# everything it writes goes to out/example/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh default
-mkdir -p out
-./build/default/app/winlite-demo out/example.png
+bin=build/default
+out=out/example
+mkdir -p "$out/sounds"
+"$bin/tools/beats/beats" "$out/sounds/beat.wav" --seconds 12 --bpm 120 --channels 2
+cp examples/beat/project.json "$out/project.json"
+"$bin/app/tactline-host" --project "$out/project.json" examples/beat/example.script
+"$bin/app/winlite-demo" "$out/winlite-demo.png"
+echo "run-example: results in $out/"
