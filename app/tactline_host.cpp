@@ -19,6 +19,7 @@
 
 #include "app/script.h"
 #include "app/script_context.h"
+#include "app/dialog_toolkit.h"
 #include "host/aegp/host.h"
 #include "host/loader/pipl.h"
 #include "host/loader/plugin_loader.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
     host::aegp::HostOptions hostOptions;
     hostOptions.memoryLimit = options.memoryLimit;
     host::aegp::Host host(project, hostOptions);
+    tactline::ServeDialogToolkit(host);
     for (const std::string& text : options.failures) {
         host::aegp::FailureRule rule;
         if (!host::aegp::ParseFailureRule(text, rule, error)) {
@@ -244,6 +246,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         host::loader::PluginSet plugins(host);
+        plugins.SetBeforeUnload(tactline::CloseDialogToolkit);
         if (options.pluginsGiven && !std::filesystem::is_directory(options.plugins)) {
             Complain("the plug-in folder '" + options.plugins + "' does not exist");
             status = kExitUsage;

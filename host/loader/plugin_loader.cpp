@@ -155,6 +155,7 @@ void PluginSet::Quit()
     if (quit_) return;
     quit_ = true;
     host_.RunDeathHooks();
+    if (beforeUnload_) beforeUnload_();
     for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it) {
         if (it->module) FreeLibrary(it->module);
         it->module = nullptr;

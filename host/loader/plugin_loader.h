@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,19 @@ public:
     const std::vector<LoadedPlugin>& plugins() const { return plugins_; }
     bool quit() const { return quit_; }
 
-    // Runs the death hooks (each once), then unloads every plug-in, the last loaded first.
+    // Runs the death hooks (each once), then the before-unload step, then unloads every plug-in,
+    // the last loaded first.
     void Quit();
+    // What the host must do after the death hooks and while the plug-ins' code is still loaded,
+    // such as destroying the dialogs whose procedures live in a plug-in.
+    void SetBeforeUnload(std::function<void()> step) { beforeUnload_ = std::move(step); }
 
 private:
     void Skip(const std::string& path, const std::string& reason);
 
     aegp::Host& host_;
     std::vector<LoadedPlugin> plugins_;
+    std::function<void()> beforeUnload_;
     bool quit_ = false;
 };
 
