@@ -19,6 +19,7 @@
 
 #include "app/script.h"
 #include "app/script_context.h"
+#include "app/dialog_commands.h"
 #include "app/dialog_toolkit.h"
 #include "host/aegp/host.h"
 #include "host/loader/pipl.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv)
 
     tactline::CommandTable table;
     tactline::AddHostCommands(table);
+    tactline::AddDialogCommands(table);
 
     // Every script is parsed before anything runs, so a syntax error costs nothing.
     std::vector<tactline::ScriptCommand> commands;

@@ -7,8 +7,10 @@
 #     wrongkind.aex   a property list of kind "eFKT" (an effect, not a general plug-in)
 #     badlayout.aex   a property list cut short in its last property
 #     noentry.aex     a good property list naming an entry the file does not export
+#   tests/plugins/dialogs/dialogs.aex  a plug-in with a dialog of every item kind (dialogs/dialogs.cpp),
+#                                      entry "DialogsMain", for the dialog commands' script tests
 #
-# TACTLINE_TEST_PLUGIN_DIR is the folder that holds hello/ and broken/.
+# TACTLINE_TEST_PLUGIN_DIR is the folder that holds hello/, broken/ and dialogs/.
 if(TARGET hello_plugin)
   return()
 endif()
@@ -46,6 +48,8 @@ test_plugin(nopipl_plugin nopipl broken broken/broken.cpp)
 test_plugin(wrongkind_plugin wrongkind broken broken/broken.cpp PIPL BrokenMain --kind eFKT)
 test_plugin(badlayout_plugin badlayout broken broken/broken.cpp PIPL BrokenMain --cut 4)
 test_plugin(noentry_plugin noentry broken broken/broken.cpp PIPL MissingMain)
+test_plugin(dialogs_plugin dialogs dialogs dialogs/dialogs.cpp PIPL DialogsMain)
+target_link_libraries(dialogs_plugin PRIVATE winlite)
 
 add_custom_target(test_plugins DEPENDS hello_plugin nopipl_plugin wrongkind_plugin badlayout_plugin
-                                       noentry_plugin)
+                                       noentry_plugin dialogs_plugin)
