@@ -1,0 +1,47 @@
+// The spectrum transform as the analysis runs it: the tables of AnalysisState rearranged for vector
+// arithmetic, and a transform that works on caller-owned buffers, so that several rows can be
+// transformed at once on different threads. Its results are bit for bit those of the plain
+// transform (stage by stage, one butterfly at a time): the same operations on the same 32-bit
+// floats, only several independent butterflies at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/analysis/analysis_state.h"
+
+struct TransformPlan {
+    int32_t size;
+    int32_t stages;
+    alignas(64) float window[kFftSize];
+    alignas(64) int32_t bitReverse[kFftSize];
+    // The same placement read the other way: work array entry j takes input sourceOf[j], weighted
+    // by windowAt[j] = window[sourceOf[j]]; used when the bit-reversal table is a permutation.
+    bool gathers;
+    alignas(64) int32_t sourceOf[kFftSize];
+    alignas(64) float windowAt[kFftSize];
+    // When the table is the usual bit reversal (and N >= 64): seen as 8 rows of N / 8, the work
+    // array's row u, column v takes input 8 * sourceRow[v] + rev3(u), so it is filled by 8 x 8
+    // transposes of contiguous input.
+    bool transposes;
+    alignas(64) int32_t sourceRow[kFftSize / 8];
+    // The twiddles of stage s are entries k = 0 .. 2^s - 1 of the state's table, stored from offset
+    // 2^s - 1, real and imaginary parts apart.
+    alignas(64) float twiddleRe[kFftSize];
+    alignas(64) float twiddleIm[kFftSize];
+    alignas(64) double weightLog[kHalfSize];
+    double weightDivisor;
+};
+
+// The transform's work array, local to one transform at a time.
+struct TransformScratch {
+    alignas(64) float re[kFftSize];
+    alignas(64) float im[kFftSize];
+};
+
+// Takes the tables that PrepareTransform built.
+void BuildTransformPlan(const AnalysisState& tables, TransformPlan& plan);
+
+// Transforms plan.size input values and writes the plan.size / 2 weighted magnitudes; the output
+// may be the input.
+void TransformMagnitudes(const TransformPlan& plan, const float* input, float* magnitudes,
+                         TransformScratch& scratch);

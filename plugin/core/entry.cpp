@@ -1,0 +1,344 @@
+// The plug-in's entry and its update-menu and death hooks. This file is the module's own: the
+// module is this file and the static library of everything else.
+#include "plugin/core/entry.h"
+
+#include <cstring>
+
+#include "plugin/analysis/spectrum.h"
+#include "plugin/core/errors.h"
+#include "plugin/core/global_data.h"
+#include "plugin/core/host_suites.h"
+#include "plugin/dialog/main_dialog.h"
+#include "plugin/playback/playback.h"
+#include "plugin/source/sample_loading.h"
+#include "plugin/source/source_selection.h"
+#include "plugin/source/source_time.h"
+#include "plugin/views/curve_editor.h"
+#include "plugin/views/level_meter.h"
+#include "plugin/views/spectrum_display.h"
+#include "plugin/views/view_resources.h"
+#include "plugin/views/waveform_view.h"
+
+namespace {
+
+const char kGlobalDataName[] = "Global Data";
+const char kMenuText[] = "Velmora Tactline";
+
+const char kAllocationMessage[] = "ERROR: Unable to allocate global memory on load.";
+const char kResourcesMessage[] = "ERROR: Resources not loaded";
+const char kToolkitMessage[] = "ERROR: Adobe Dialog Manager Suite Failure.";
+const char kNoMenuMessage[] = "Unable to add Velmora Tactline to menu.";
+const char kNoHooksMessage[] = "Unable to initialize Velmora Tactline command hooks.";
+const char kUtilityError[] = "Utility Error!";
+const char kUniqueCommandError[] = "Internal Error: AEGP_GetUniqueCommand";
+const char kInsertMenuError[] = "Internal Error: AEGP_InsertMenuCommand";
+const char kCommandHookError[] = "Internal Error: AEGP_RegisterCommandHook";
+const char kUpdateMenuHookError[] = "Internal Error: AEGP_RegisterUpdateMenuHook";
+const char kDeathHookError[] = "Internal Error: AEGP_RegisterDeathHook";
+const char kEnableCommandError[] = "Internal Error: AEGP_EnableCommand";
+
+constexpr int32_t kTransformSize = 2048;
+
+const uint16_t kBinsPerBand[kBandGroups] = {1, 6, 8, 16, 32, 64, 128, 128};
+const uint16_t kBandsPerGroup[kBandGroups] = {64, 32, 16, 8, 4, 2, 1, 1};
+
+// Two per track: the colour of the track alone and its colour beside the keyframe output.
+const COLORREF kTrackColours[kTrackColours] = {0x1EFBEB, 0x0F7E75, 0x33D91F, 0x196D10,
+                                               0xEEFA44, 0x777D22, 0x4444FF, 0xFFFFFF};
+
+struct ToolkitSuiteName {
+    const char* name;
+    A_long version;
+};
+
+// Acquired in this order at entry, each into its slot of ToolkitSuites.
+enum ToolkitSlot : int32_t {
+    kDialogSlot,
+    kEntrySlot,
+    kItemSlot,
+    kListSlot,
+    kTrackerSlot,
+    kHierarchyListSlot,
+    kListEntrySlot,
+    kNotifierSlot,
+    kBasicSlot,
+    kToolkitSlots,
+};
+
+const ToolkitSuiteName kToolkitSuites[kToolkitSlots] = {
+    {kADMDialogSuite, kADMDialogSuiteVersion5},
+    {kADMEntrySuite, kADMEntrySuiteVersion2},
+    {kADMItemSuite, kADMItemSuiteVersion5},
+    {kADMListSuite, kADMListSuiteVersion2},
+    {kADMTrackerSuite, kADMTrackerSuiteVersion1},
+    {kADMHierarchyListSuite, kADMHierarchyListSuiteVersion3},
+    {kADMListEntrySuite, kADMListEntrySuiteVersion4},
+    {kADMNotifierSuite, kADMNotifierSuiteVersion2},
+    {kADMBasicSuite, kADMBasicSuiteVersion2},
+};
+
+// The death hook's order of release.
+const ToolkitSlot kToolkitReleaseOrder[] = {kEntrySlot,    kTrackerSlot,       kDialogSlot,
+                                            kItemSlot,     kListSlot,          kHierarchyListSlot,
+                                            kListEntrySlot, kNotifierSlot,     kBasicSlot};
+
+const void* HeldToolkitSuite(const ToolkitSuites& s, ToolkitSlot slot)
+{
+    switch (slot) {
+        case kDialogSlot: return s.dialog;
+        case kEntrySlot: return s.entry;
+        case kItemSlot: return s.item;
+        case kListSlot: return s.list;
+        case kTrackerSlot: return s.tracker;
+        case kHierarchyListSlot: return s.hierarchyList;
+        case kListEntrySlot: return s.listEntry;
+        case kNotifierSlot: return s.notifier;
+        case kBasicSlot: return s.basic;
+        case kToolkitSlots: break;
+    }
+    return nullptr;
+}
+
+void HoldToolkitSuite(ToolkitSuites& s, ToolkitSlot slot, const void* table)
+{
+    switch (slot) {
+        case kDialogSlot: s.dialog = static_cast<const ADMDialogSuite5*>(table); break;
+        case kEntrySlot: s.entry = static_cast<const ADMEntrySuite2*>(table); break;
+        case kItemSlot: s.item = static_cast<const ADMItemSuite5*>(table); break;
+        case kListSlot: s.list = static_cast<const ADMListSuite2*>(table); break;
+        case kTrackerSlot: s.tracker = static_cast<const ADMTrackerSuite1*>(table); break;
+        case kHierarchyListSlot:
+            s.hierarchyList = static_cast<const ADMHierarchyListSuite3*>(table);
+            break;
+        case kListEntrySlot: s.listEntry = static_cast<const ADMListEntrySuite4*>(table); break;
+        case kNotifierSlot: s.notifier = static_cast<const ADMNotifierSuite2*>(table); break;
+        case kBasicSlot: s.basic = static_cast<const ADMBasicSuite2*>(table); break;
+        case kToolkitSlots: break;
+    }
+}
+
+// Gives back the toolkit suites that are held, in the death hook's order.
+void ReleaseToolkitSuites()
+{
+    GlobalData& g = *gData;
+    for (ToolkitSlot slot : kToolkitReleaseOrder) {
+        if (HeldToolkitSuite(g.adm, slot)) {
+            g.basicSuite->ReleaseSuite(kToolkitSuites[slot].name, kToolkitSuites[slot].version);
+            HoldToolkitSuite(g.adm, slot, nullptr);
+        }
+    }
+}
+
+// Step 15: every toolkit suite into its slot; false at the first that the host does not give.
+bool AcquireToolkitSuites()
+{
+    GlobalData& g = *gData;
+    for (int32_t i = 0; i < kToolkitSlots; ++i) {
+        const ToolkitSuiteName& suite = kToolkitSuites[i];
+        const void* table = nullptr;
+        const SPErr err = g.basicSuite->AcquireSuite(suite.name, suite.version, &table);
+        if (err != kSPNoError || !table) {
+            if (err == kSPNoError) {
+                g.basicSuite->ReleaseSuite(suite.name, suite.version);
+            }
+            return false;
+        }
+        HoldToolkitSuite(g.adm, static_cast<ToolkitSlot>(i), table);
+    }
+    return true;
+}
+
+// Unlocks and frees the state record's own handle; gData is gone afterwards.
+A_Err FreeGlobalData(const AEGP_MemorySuite1& memory)
+{
+    AEGP_MemHandle self = gData->selfHandle;
+    gData = nullptr;
+    memory.AEGP_UnlockMemHandle(self);
+    return memory.AEGP_FreeMemHandle(self);
+}
+
+// Steps 5 to 13: the starting values that zero does not give, the devices and the popup menu.
+void StoreStartValues()
+{
+    GlobalData& g = *gData;
+    // 5.
+    g.zoomBar.changeProc = ApplyZoomBarToView;
+    g.spanBar.changeProc = SpanBarChanged;
+    g.zoomBar.liveUpdate = 1;
+    g.positiveMeter.meterStage = kStagePositive;
+    g.negativeMeter.meterStage = kStageNegative;
+    // 6., 8. and 9.: the buffer header, the wave format and both devices.
+    OpenPlaybackDevices();
+    // 7.
+    std::memcpy(g.analysis.binsPerBand, kBinsPerBand, sizeof kBinsPerBand);
+    std::memcpy(g.analysis.bandsPerGroup, kBandsPerGroup, sizeof kBandsPerGroup);
+    // 10.
+    std::memcpy(g.trackColours, kTrackColours, sizeof kTrackColours);
+    // 11.
+    PrepareTransform(kTransformSize);
+    // 12.
+    g.analysis.spectrumHandle = nullptr;
+    std::memset(g.peakLevel, 0, sizeof g.peakLevel);
+    // 13.
+    g.viewMenu = CreatePopupMenu();
+}
+
+// Steps 16 to 18: the menu command and the three hooks. Returns the last host error.
+A_Err AddCommandAndHooks(CallbackSuites& suites)
+{
+    GlobalData& g = *gData;
+    // 16.
+    A_Err err = A_Err_NONE;
+    const AEGP_CommandSuite1* commands = UseCommandSuite(suites, err);
+    AEGP_Command command = 0;
+    if (commands) {
+        err = commands->AEGP_GetUniqueCommand(&command);
+    }
+    g.commandId = err == A_Err_NONE ? static_cast<A_u_long>(command) : 0;
+    bool failed = ReportError(err, kUniqueCommandError) != A_Err_NONE;
+    if (failed || g.commandId == 0) {
+        ShowHostMessage(kNoMenuMessage);
+    } else {
+        err = commands->AEGP_InsertMenuCommand(command, kMenuText, AEGP_Menu_ANIMATION,
+                                               AEGP_MENU_INSERT_SORTED);
+        failed = ReportError(err, kInsertMenuError) != A_Err_NONE;
+    }
+    // 17. Stops at the first registration that fails.
+    if (err == A_Err_NONE) {
+        const AEGP_RegisterSuite2* registry = UseRegisterSuite(suites, err);
+        if (registry) {
+            err = registry->AEGP_RegisterCommandHook(g.pluginId, AEGP_HP_BeforeAE, 0, CommandHook,
+                                                     nullptr);
+        }
+        failed = ReportError(err, kCommandHookError) != A_Err_NONE;
+        if (!failed) {
+            err = registry->AEGP_RegisterUpdateMenuHook(g.pluginId, UpdateMenuHook, gData);
+            failed = ReportError(err, kUpdateMenuHookError) != A_Err_NONE;
+        }
+        if (!failed) {
+            err = registry->AEGP_RegisterDeathHook(g.pluginId, DeathHook, nullptr);
+            failed = ReportError(err, kDeathHookError) != A_Err_NONE;
+        }
+    }
+    // 18.
+    if (failed) {
+        ShowHostMessage(kNoHooksMessage);
+    }
+    return err;
+}
+
+}  // namespace
+
+extern "C" A_Err GPMain_Beatbind(SPBasicSuite* basic, A_long majorVersion, A_long minorVersion,
+                                 const A_char* pluginPath, const A_char* resourcePath,
+                                 AEGP_PluginID pluginId, AEGP_GlobalRefcon* globalRefcon)
+{
+    if (!basic || !globalRefcon) {
+        return A_Err_PARAMETER;
+    }
+    CallbackSuites suites;
+    // 1.
+    A_Err err = A_Err_NONE;
+    const auto* memory = static_cast<const AEGP_MemorySuite1*>(
+        UseSuite(suites, basic, kAEGPMemorySuite, kAEGPMemorySuiteVersion1, err));
+    AEGP_MemHandle handle = nullptr;
+    void* block = nullptr;
+    if (memory) {
+        err = memory->AEGP_NewMemHandle(pluginId, kGlobalDataName, sizeof(GlobalData),
+                                        AEGP_MemFlag_NONE, &handle);
+    }
+    if (err == A_Err_NONE) {
+        err = memory->AEGP_LockMemHandle(handle, &block);
+        if (err != A_Err_NONE) {
+            memory->AEGP_FreeMemHandle(handle);
+        }
+    }
+    if (err != A_Err_NONE) {
+        ShowHostMessageWith(basic, pluginId, kAllocationMessage);
+        return err;
+    }
+    // 2.
+    gData = StartGlobalData(block);
+    GlobalData& g = *gData;
+    // 3. Before the header is filled: the message goes through the suite given here.
+    if (!LoadViewResources(pluginPath)) {
+        ReportError(ShowHostMessageWith(basic, pluginId, kResourcesMessage), kUtilityError);
+    }
+    // 4.
+    g.selfHandle = handle;
+    g.commandId = 0;
+    g.pluginId = pluginId;
+    g.basicSuite = basic;
+    // 5. to 13.
+    StoreStartValues();
+    // 14.
+    *globalRefcon = gData;
+    // 15. Without the toolkit there is no dialog to offer: everything goes back and no command
+    // is added.
+    if (!AcquireToolkitSuites()) {
+        ShowHostMessage(kToolkitMessage);
+        ReleaseToolkitSuites();
+        ClosePlaybackDevices();
+        if (g.viewMenu) {
+            DestroyMenu(g.viewMenu);
+        }
+        ReleaseViewResources();
+        *globalRefcon = nullptr;
+        FreeGlobalData(*memory);
+        return A_Err_NONE;
+    }
+    // 16. to 19.
+    return AddCommandAndHooks(suites);
+}
+
+A_Err UpdateMenuHook(AEGP_GlobalRefcon global, AEGP_UpdateMenuRefcon refcon,
+                     AEGP_WindowType activeWindow)
+{
+    if (!gData) {
+        return A_Err_NONE;
+    }
+    CallbackSuites suites;
+    A_Err err = A_Err_NONE;
+    const AEGP_CommandSuite1* commands = UseCommandSuite(suites, err);
+    if (commands) {
+        err = commands->AEGP_EnableCommand(static_cast<AEGP_Command>(gData->commandId));
+    }
+    return ReportError(err, kEnableCommandError);
+}
+
+A_Err DeathHook(AEGP_GlobalRefcon global, AEGP_DeathRefcon refcon)
+{
+    if (!gData) {
+        return A_Err_NONE;
+    }
+    GlobalData& g = *gData;
+    CallbackSuites suites;
+    // 1.
+    ReleaseAnalysis();
+    // 2. to 6.
+    ReleaseSpectrumDisplay();
+    ReleaseWaveformView();
+    ReleaseLevelMeters();
+    RestoreSourcePopups();
+    ReleaseCurveEditors();
+    // 7.
+    if (g.viewMenu) {
+        DestroyMenu(g.viewMenu);
+        g.viewMenu = nullptr;
+    }
+    // 8. The devices are closed too: their callback lives in this module, which the host unloads.
+    EndPlayback();
+    UnloadClip();
+    ClosePlaybackDevices();
+    // 9.
+    ReleaseToolkitSuites();
+    // 10.
+    ReleaseViewResources();
+    // 11.
+    A_Err err = A_Err_NONE;
+    const AEGP_MemorySuite1* memory = UseMemorySuite(suites, err);
+    if (!memory) {
+        return err;
+    }
+    return FreeGlobalData(*memory);
+}

@@ -1,0 +1,87 @@
+#include "plugin/core/errors.h"
+
+#include "plugin/analysis/spectrum.h"
+#include "plugin/core/global_data.h"
+#include "plugin/core/host_suites.h"
+#include "plugin/dialog/main_dialog.h"
+#include "plugin/dialog/progress.h"
+#include "plugin/playback/playback.h"
+#include "plugin/source/sample_loading.h"
+#include "sdk/win32.h"
+
+namespace {
+
+const char kUnknownError[] = "Velmora Tactline: Unknown Internal Error.";
+const char kMessageCaption[] = "Velmora Media";
+const char kUtilityError[] = "Utility Error!";
+
+}  // namespace
+
+A_Err ReportError(A_Err err, const char* message)
+{
+    if (err == A_Err_NONE) {
+        return err;
+    }
+    const char* text = message ? message : kUnknownError;
+    if (!gData) {
+        MessageBoxA(nullptr, text, kMessageCaption, MB_OK);
+        return err;
+    }
+    GlobalData& g = *gData;
+    // 1. From here on the views ignore input and paint nothing.
+    g.soundReady = 0;
+    // 2.
+    ReleaseAnalysis();
+    // 3. The device stops reading the sample buffer before the buffer goes.
+    EndPlayback();
+    UnloadClip();
+    // 4. Back to the compact source layout, once the dialog exists.
+    HWND owner = nullptr;
+    if (g.dialogs.mainDialog && g.adm.dialog) {
+        ShowWorkPanel(false);
+        ShowSourcePanel(true);
+        owner = g.adm.dialog->GetWindowRef(g.dialogs.mainDialog);
+    }
+    // 5.
+    MessageBoxA(owner, text, kMessageCaption, MB_OK);
+    // 6.
+    CloseProgress();
+    return err;
+}
+
+A_Err ShowHostMessageWith(SPBasicSuite* basic, AEGP_PluginID plugin, const char* text)
+{
+    CallbackSuites suites;
+    A_Err err = A_Err_NONE;
+    const void* found = UseSuite(suites, basic, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion5, err);
+    const auto* utility = static_cast<const AEGP_UtilitySuite5*>(found);
+    if (utility) {
+        err = utility->AEGP_ReportInfo(plugin, text);
+    }
+    return err;
+}
+
+void ShowHostMessage(const char* text)
+{
+    if (!gData) {
+        return;
+    }
+    const A_Err err = ShowHostMessageWith(gData->basicSuite, gData->pluginId, text);
+    ReportError(err, kUtilityError);
+}
+
+void AlertUser()
+{
+    if (!gData || !gData->basicSuite) {
+        return;
+    }
+    SPBasicSuite* basic = gData->basicSuite;
+    const void* suite = nullptr;
+    if (basic->AcquireSuite(kADMBasicSuite, kADMBasicSuiteVersion8, &suite) != kSPNoError) {
+        return;
+    }
+    if (suite) {
+        static_cast<const ADMBasicSuite8*>(suite)->Beep();
+    }
+    basic->ReleaseSuite(kADMBasicSuite, kADMBasicSuiteVersion8);
+}

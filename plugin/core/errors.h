@@ -1,0 +1,22 @@
+// The one route by which host errors reach the user, and the two smaller message routines.
+#pragma once
+
+#include "sdk/aegp.h"
+
+// On a non-zero code: abandons the work under way (the views go quiet, a running playback ends,
+// the analysis data and the loaded samples are released), returns the dialog to its source layout
+// and shows the message, or "Velmora Tactline: Unknown Internal Error." when there is none, in a
+// message box captioned "Velmora Media" owned by the main dialog. Returns the code unchanged; a code
+// of 0 does nothing.
+A_Err ReportError(A_Err err, const char* message);
+
+// Shows a text through the host's report-info service; a failure of that service is reported with
+// "Utility Error!".
+void ShowHostMessage(const char* text);
+
+// The same before the state record exists (the entry's allocation failure): through the given
+// basic suite, and a failure is only returned.
+A_Err ShowHostMessageWith(SPBasicSuite* basic, AEGP_PluginID plugin, const char* text);
+
+// Signals through the dialog toolkit that the user's choice was refused.
+void AlertUser();

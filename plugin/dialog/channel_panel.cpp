@@ -1,0 +1,3 @@
+#include "plugin/dialog/channel_panel.h"
+
+void ActivateChannel(ADMItemRef item, ADMNotifierRef notifier) {}

@@ -1,0 +1,25 @@
+// The playback section: the two wave-out devices opened at entry, the format, the one buffer header
+// that points straight into the loaded samples, and the request word the user interface writes and
+// the monitor thread honours.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "sdk/win32.h"
+
+enum PlaybackDevice : int32_t { kStereoDevice = 0, kMonoDevice = 1 };
+enum PlayRequest : uint8_t { kPlayRequestStop = 0, kPlayRequestPlay = 1, kPlayRequestPause = 2 };
+enum TransportState : int32_t { kTransportStopped = 0, kTransportPlaying = 1, kTransportPaused = 2 };
+
+struct PlaybackState {
+    int32_t playDevice;  // device the current header belongs to
+    HWAVEOUT devices[2];
+    WAVEFORMATEX waveFormat;
+    WAVEHDR header;
+    int32_t playOrigin;  // sample frame at which the current playback began
+    // Shared with the playback monitor thread without a lock: PlayRequest values.
+    std::atomic<uint8_t> playRequest;
+};
+
+static_assert(std::atomic<uint8_t>::is_always_lock_free);

@@ -1,0 +1,448 @@
+#include "plugin/source/source_time.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "plugin/core/errors.h"
+#include "plugin/core/global_data.h"
+#include "plugin/core/host_suites.h"
+#include "plugin/source/sample_loading.h"
+#include "plugin/source/source_selection.h"
+
+namespace {
+
+const char kOverRunMessage[] = "Fatal Internal Error: Base conversion over-run.";
+const char kSpanTooLargeMessage[] = "Internal Error: Time span too large.";
+const char kSourceItemError[] = "Internal Error: AEGP_GetLayerSourceItem";
+const char kParentCompError[] = "Internal Error: AEGP_GetLayerParentComp";
+const char kFrameRateError[] = "Internal Error: AEGP_GetCompFramerate";
+const char kItemTypeError[] = "Internal Error: AEGP_GetItemType";
+const char kMainFootageError[] = "Internal Error: AEGP_GetMainFootageFromItem";
+const char kSoundFormatError[] = "Internal Error: AEGP_GetFootageSoundDataFormat";
+const char kItemDurationError[] = "Internal Error: AEGP_GetItemDuration";
+const char kInPointError[] = "Internal Error: AEGP_GetLayerInPoint";
+const char kDurationError[] = "Internal Error: AEGP_GetLayerDuration";
+const char kOffsetError[] = "Internal Error: AEGP_GetLayerOffset";
+const char kToCompTimeError[] = "Internal Error: AEGP_ConvertLayerToCompTime";
+const char kDisplayPrefError[] = "Internal Error: PF_GetTimeDisplayPref";
+const char kFormatTimeError[] = "Internal Error: Unable to format time.";
+
+const char kNoTime[] = "--;--;--";
+const char kFramePrefix[] = "Frame: ";
+
+constexpr int64_t kLargestTime = 2147483647;
+constexpr double kFramesPerDropBlock = 1800.0;
+constexpr int32_t kBlocksPerDropCycle = 10;
+
+// The time scale of everything kept: the load format's sample rate, truncated.
+double TimeScale()
+{
+    const int32_t rate = static_cast<int32_t>(gData->loadFormat.sample_rateF);
+    return rate > 0 ? static_cast<double>(rate) : static_cast<double>(kSampleRate);
+}
+
+ADMItemRef Item(int32_t id)
+{
+    return gData->adm.item ? gData->dialogs.item[id] : nullptr;
+}
+
+void SetItemText(int32_t id, const char* text)
+{
+    if (ADMItemRef item = Item(id)) {
+        gData->adm.item->SetText(item, text);
+    }
+}
+
+void SetItemEnabled(int32_t id, bool enable)
+{
+    if (ADMItemRef item = Item(id)) {
+        gData->adm.item->Enable(item, enable);
+    }
+}
+
+// A frame number display: its value, and its text as the whole frame number.
+void ShowFrameNumber(int32_t id, float frame)
+{
+    ADMItemRef item = Item(id);
+    if (!item) {
+        return;
+    }
+    gData->adm.item->SetFloatValue(item, frame);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", std::lround(frame));
+    gData->adm.item->SetText(item, text);
+}
+
+// The end of a span that starts at `start` and lasts `duration`, or false when it passes 32 bits.
+bool SpanEnd(const A_Time& start, const A_Time& duration, A_Time& end)
+{
+    end.scale = start.scale;
+    const int64_t sum = static_cast<int64_t>(start.value) + duration.value;
+    if (sum > kLargestTime) {
+        ShowHostMessage(kSpanTooLargeMessage);
+        return false;
+    }
+    end.value = static_cast<A_long>(sum);
+    return true;
+}
+
+// The host's text for the composition time of a layer time (samples at the time scale).
+bool FormatCompTime(CallbackSuites& suites, int64_t layerTime, char* text)
+{
+    A_Err err = A_Err_NONE;
+    const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
+    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+        return false;
+    }
+    const PF_AdvTimeSuite1* times = UseTimeSuite(suites, err);
+    if (ReportError(err, kFormatTimeError) != A_Err_NONE) {
+        return false;
+    }
+    const A_Time time = {static_cast<A_long>(layerTime), static_cast<A_u_long>(TimeScale())};
+    A_Time compTime = {0, 1};
+    err = layers->AEGP_ConvertLayerToCompTime(gData->span.layer, &time, &compTime);
+    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+        return false;
+    }
+    err = times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false, text);
+    return ReportError(err, kFormatTimeError) == A_Err_NONE;
+}
+
+// Reads the layer's source, composition, frame rate and channel count (steps 4 to 7).
+bool ReadSourceFormat(CallbackSuites& suites)
+{
+    GlobalData& g = *gData;
+    SourceSpan& span = g.span;
+    A_Err err = A_Err_NONE;
+    const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
+    if (ReportError(err, kSourceItemError) != A_Err_NONE) {
+        return false;
+    }
+    const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
+    if (ReportError(err, kFrameRateError) != A_Err_NONE) {
+        return false;
+    }
+    const AEGP_ItemSuite4* items = UseItemSuite(suites, err);
+    if (ReportError(err, kItemTypeError) != A_Err_NONE) {
+        return false;
+    }
+    // 4.
+    if (ReportError(layers->AEGP_GetLayerSourceItem(span.layer, &span.sourceItem),
+                    kSourceItemError) != A_Err_NONE ||
+        ReportError(layers->AEGP_GetLayerParentComp(span.layer, &span.comp), kParentCompError) !=
+            A_Err_NONE ||
+        ReportError(comps->AEGP_GetCompFramerate(span.comp, &span.compFrameRate),
+                    kFrameRateError) != A_Err_NONE ||
+        ReportError(items->AEGP_GetItemType(span.sourceItem, &span.sourceItemType),
+                    kItemTypeError) != A_Err_NONE) {
+        return false;
+    }
+    // 5. A composition's sound is always rendered as a pair.
+    A_long channels = 2;
+    if (span.sourceItemType != AEGP_ItemType_COMP) {
+        const AEGP_FootageSuite5* footage = UseFootageSuite(suites, err);
+        if (ReportError(err, kMainFootageError) != A_Err_NONE) {
+            return false;
+        }
+        AEGP_FootageH main = nullptr;
+        if (ReportError(footage->AEGP_GetMainFootageFromItem(span.sourceItem, &main),
+                        kMainFootageError) != A_Err_NONE) {
+            return false;
+        }
+        AEGP_SoundDataFormat format{};
+        if (ReportError(footage->AEGP_GetFootageSoundDataFormat(main, &format),
+                        kSoundFormatError) != A_Err_NONE) {
+            return false;
+        }
+        channels = format.num_channelsL;
+    }
+    // 6.
+    ADMItemRef stereo = Item(kItemStereoChannel);
+    ADMItemRef mixed = Item(kItemMixedChannel);
+    if (stereo && mixed) {
+        const ADMItemSuite5* itemSuite = g.adm.item;
+        if (channels == 1) {
+            itemSuite->Enable(stereo, false);
+            itemSuite->SetBooleanValue(stereo, false);
+            itemSuite->Enable(mixed, true);
+            itemSuite->SetBooleanValue(mixed, true);
+        } else if (channels == 2) {
+            itemSuite->Enable(stereo, true);
+            itemSuite->Enable(mixed, true);
+        }
+    }
+    // 7.
+    g.loadFormat.sample_rateF = static_cast<double>(kSampleRate);
+    g.loadFormat.encoding = AEGP_SoundEncoding_SIGNED_PCM;
+    g.loadFormat.bytes_per_sampleL = 2;
+    g.loadFormat.num_channelsL = 2;
+    return true;
+}
+
+// Reads the item's duration and the layer's times in both time modes (steps 8 to 12).
+bool ReadSpanTimes(CallbackSuites& suites)
+{
+    GlobalData& g = *gData;
+    SourceSpan& span = g.span;
+    const double scale = TimeScale();
+    A_Err err = A_Err_NONE;
+    const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
+    if (ReportError(err, kInPointError) != A_Err_NONE) {
+        return false;
+    }
+    const AEGP_ItemSuite4* items = UseItemSuite(suites, err);
+    if (ReportError(err, kItemDurationError) != A_Err_NONE) {
+        return false;
+    }
+    // 8.
+    A_Time itemDuration = {0, 1};
+    if (ReportError(items->AEGP_GetItemDuration(span.sourceItem, &itemDuration),
+                    kItemDurationError) != A_Err_NONE) {
+        return false;
+    }
+    RescaleTime(itemDuration, scale);
+    span.itemDuration = itemDuration;
+    // 9.
+    A_Time inPoint = {0, 1};
+    A_Time duration = {0, 1};
+    if (ReportError(layers->AEGP_GetLayerInPoint(span.layer, AEGP_LTimeMode_LayerTime, &inPoint),
+                    kInPointError) != A_Err_NONE ||
+        ReportError(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_LayerTime, &duration),
+                    kDurationError) != A_Err_NONE) {
+        return false;
+    }
+    RescaleTime(inPoint, scale);
+    RescaleTime(duration, scale);
+    span.layerIn = inPoint;
+    // 10.
+    if (!SpanEnd(span.layerIn, duration, span.layerOut)) {
+        return false;
+    }
+    // 11.
+    A_Time compIn = {0, 1};
+    A_Time offset = {0, 1};
+    A_Time compDuration = {0, 1};
+    if (ReportError(layers->AEGP_GetLayerInPoint(span.layer, AEGP_LTimeMode_CompTime, &compIn),
+                    kInPointError) != A_Err_NONE ||
+        ReportError(layers->AEGP_GetLayerOffset(span.layer, &offset), kOffsetError) !=
+            A_Err_NONE ||
+        ReportError(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_CompTime,
+                                                  &compDuration),
+                    kDurationError) != A_Err_NONE) {
+        return false;
+    }
+    RescaleTime(compIn, scale);
+    RescaleTime(offset, scale);
+    RescaleTime(compDuration, scale);
+    span.compIn = compIn;
+    span.layerOffset = offset;
+    // 12.
+    return SpanEnd(span.compIn, compDuration, span.compOut);
+}
+
+}  // namespace
+
+void RescaleTime(A_Time& time, double newScale)
+{
+    // 1.
+    const double v = static_cast<double>(time.value) * newScale / static_cast<double>(time.scale);
+    // 2. A value that would not fit (or a time without a scale) stays as it was.
+    if (!(v < 2147483647.0) || !(v + 0.5 > -2147483649.0) || newScale >= 4294967295.0 ||
+        !(newScale >= 0.0)) {
+        ShowHostMessage(kOverRunMessage);
+        return;
+    }
+    // 3.
+    time.value = static_cast<A_long>(std::trunc(v + 0.5));
+    time.scale = static_cast<A_u_long>(std::trunc(newScale));
+}
+
+bool ReadLayerSource()
+{
+    GlobalData& g = *gData;
+    if (!g.adm.item || !g.adm.list || !g.adm.entry || !g.dialogs.mainDialog) {
+        return false;
+    }
+    // 1.
+    FillCompositionList();
+    ADMItemRef layerPopup = g.dialogs.item[kItemLayerPopup];
+    FillLayerList(layerPopup);
+    // 2.
+    ADMListRef list = layerPopup ? g.adm.item->GetList(layerPopup) : nullptr;
+    ADMEntryRef chosen = list ? g.adm.list->GetActiveEntry(list) : nullptr;
+    if (!chosen) {
+        SetItemEnabled(kItemLoad, false);
+        return false;
+    }
+    // 3.
+    SetItemEnabled(kItemLoad, true);
+    g.span.layer = static_cast<AEGP_LayerH>(g.adm.entry->GetUserData(chosen));
+    // 4. to 13.
+    CallbackSuites suites;
+    return ReadSourceFormat(suites) && ReadSpanTimes(suites);
+}
+
+SpanTimes SourceSpanTimes()
+{
+    const GlobalData& g = *gData;
+    const RangeBar& bar = g.spanBar;
+    if (bar.followsLayer) {
+        return {g.span.layerIn.value, g.span.layerOut.value};
+    }
+    if (bar.max == 0) {
+        return {0, 0};
+    }
+    const double duration = g.span.itemDuration.value;
+    const double max = bar.max;
+    return {static_cast<int32_t>(std::trunc(bar.low / max * duration)),
+            static_cast<int32_t>(std::trunc(bar.high / max * duration))};
+}
+
+float DropFrameNumber(float frame)
+{
+    float x = frame;
+    int32_t counter = 0;
+    for (;;) {
+        x = static_cast<float>(x - kFramesPerDropBlock);
+        if (x <= 1.0f) {
+            return frame;
+        }
+        counter = counter + 1;
+        if (counter == kBlocksPerDropCycle) {
+            counter = 0;
+        } else {
+            frame = frame + 2.0f;
+            x = x + 2.0f;
+        }
+    }
+}
+
+void ShowInOutPoints()
+{
+    GlobalData& g = *gData;
+    CallbackSuites suites;
+    A_Err err = A_Err_NONE;
+    // 1.
+    const PF_AdvTimeSuite1* times = UseTimeSuite(suites, err);
+    if (ReportError(err, kDisplayPrefError) != A_Err_NONE) {
+        return;
+    }
+    PF_TimeDisplayPref pref{};
+    A_long startingFrame = 0;
+    if (ReportError(times->PF_GetTimeDisplayPref(&pref, &startingFrame), kDisplayPrefError) !=
+        A_Err_NONE) {
+        return;
+    }
+    const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
+    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+        return;
+    }
+    // 2.
+    const double scale = TimeScale();
+    const SpanTimes span = SourceSpanTimes();
+    const A_Time start = {span.start, static_cast<A_u_long>(scale)};
+    const A_Time end = {span.end, static_cast<A_u_long>(scale)};
+    // 3.
+    A_Time compStart = {0, 1};
+    A_Time compEnd = {0, 1};
+    if (ReportError(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &start, &compStart),
+                    kToCompTimeError) != A_Err_NONE ||
+        ReportError(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &end, &compEnd),
+                    kToCompTimeError) != A_Err_NONE) {
+        return;
+    }
+    RescaleTime(compStart, scale);
+    RescaleTime(compEnd, scale);
+    // 4. Frame numbers, divided and multiplied in double precision and rounded to floats once.
+    const double rate = g.span.compFrameRate;
+    float cIn = static_cast<float>(compStart.value / scale * rate);
+    float cOut = static_cast<float>(compEnd.value / scale * rate);
+    // 5.
+    if (pref.nonDropFrame == 0) {
+        cIn = DropFrameNumber(cIn);
+        cOut = DropFrameNumber(cOut);
+    }
+    // 6.
+    g.span.spanLength = span.end - span.start;
+    // 7.
+    ShowFrameNumber(kItemInPointLayer, static_cast<float>(span.start / scale * rate));
+    ShowFrameNumber(kItemOutPointLayer, static_cast<float>(span.end / scale * rate));
+    ShowFrameNumber(kItemInPointComp, cIn);
+    ShowFrameNumber(kItemOutPointComp, cOut);
+}
+
+void ResetInOut()
+{
+    GlobalData& g = *gData;
+    RangeBar& bar = g.spanBar;
+    // 1.
+    const double duration = g.span.itemDuration.value;
+    if (duration > 0.0) {
+        bar.low = static_cast<int32_t>(std::trunc(g.span.layerIn.value / duration * bar.max));
+        bar.high = static_cast<int32_t>(std::trunc(g.span.layerOut.value / duration * bar.max));
+    }
+    // 2.
+    bar.followsLayer = 1;
+    // 3.
+    if (ADMItemRef item = Item(kItemSpanBar)) {
+        g.adm.item->Invalidate(item);
+    }
+    ShowInOutPoints();
+}
+
+void SpanBarChanged(RangeBar* bar)
+{
+    if (!bar || !gData->dialogs.mainDialog) {
+        return;
+    }
+    // 1.
+    if (bar->dragMode == 0) {
+        FillCompositionList();
+    }
+    // 2.
+    if (FillLayerList(gData->dialogs.item[kItemLayerPopup])) {
+        ShowInOutPoints();
+        UpdateMemoryEstimate();
+    }
+}
+
+void ShowCurrentPointTime()
+{
+    GlobalData& g = *gData;
+    char text[PF_MAX_TIME_LEN + 16] = {};
+    std::strcpy(text, kFramePrefix);
+    const int32_t point = g.view.currentPoint.load();
+    if (point == -1) {
+        std::strcat(text, kNoTime);
+    } else {
+        CallbackSuites suites;
+        char time[PF_MAX_TIME_LEN + 1] = {};
+        if (!FormatCompTime(suites, static_cast<int64_t>(g.samples.clipStart) + point, time)) {
+            return;
+        }
+        std::strcat(text, time);
+    }
+    SetItemText(kItemCurrentPointTime, text);
+}
+
+void ShowInOutRangeTime()
+{
+    GlobalData& g = *gData;
+    const WaveformViewState& view = g.view;
+    char text[2 * (PF_MAX_TIME_LEN + 1) + 8] = {};
+    if (!view.inOutActive) {
+        std::snprintf(text, sizeof text, "%s - %s", kNoTime, kNoTime);
+    } else {
+        CallbackSuites suites;
+        char first[PF_MAX_TIME_LEN + 1] = {};
+        char last[PF_MAX_TIME_LEN + 1] = {};
+        const int64_t in = static_cast<int64_t>(g.samples.clipStart) + view.inPoint;
+        if (!FormatCompTime(suites, in, first) ||
+            !FormatCompTime(suites, in + view.inOutLength, last)) {
+            return;
+        }
+        std::snprintf(text, sizeof text, "%s - %s", first, last);
+    }
+    SetItemText(kItemInOutTime, text);
+}

@@ -1,0 +1,46 @@
+// The chosen layer's times and sound format in the time base of 44100 units per second, the source
+// span chosen with the span bar, and the time texts of the source panel and the view area.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/views/view_records.h"
+#include "sdk/aegp.h"
+
+// Rescales a host time to a new scale, rounding to the nearest unit (halves away from zero for
+// positive values: value + 0.5 truncated toward zero). A result that does not fit a signed 32-bit
+// value leaves the time unchanged and shows "Fatal Internal Error: Base conversion over-run.".
+void RescaleTime(A_Time& time, double newScale);
+
+// Refills both source popups, then reads the chosen layer's source item, composition, frame rate,
+// channel count and times into SourceSpan and LoadFormat. Returns false when no layer is chosen,
+// when a host call failed or when the span's end does not fit 32 bits.
+bool ReadLayerSource();
+
+struct SpanTimes {
+    int32_t start;  // layer time, samples at 44100
+    int32_t end;
+};
+// The source span: the layer's in to out point while the span bar follows the layer, otherwise
+// the span bar's thumbs over the source item's duration.
+SpanTimes SourceSpanTimes();
+
+// Writes the span's length and shows its in and out points as layer and composition frame numbers.
+void ShowInOutPoints();
+
+// Puts the span bar's thumbs on the layer's in and out points and makes the bar follow the layer.
+void ResetInOut();
+
+// The span bar's change procedure: refills the popups (the composition popup only when no drag is
+// under way) and, while the chosen layer is still there, shows the new span and its estimate.
+void SpanBarChanged(RangeBar* bar);
+
+// "Frame: " and the composition time of the current point, or "--;--;--" without one.
+void ShowCurrentPointTime();
+
+// The composition times of the in/out range's ends, or "--;--;-- - --;--;--" without a range.
+void ShowInOutRangeTime();
+
+// Applies drop-frame numbering to a composition frame number: two numbers are skipped for every
+// 1800 frames except every tenth block.
+float DropFrameNumber(float frame);
