@@ -1,5 +1,9 @@
 #include "host/project/project.h"
 
+#include <cstdint>
+
+#include "host/project/exact.h"
+
 namespace host {
 
 Project::Project()
@@ -311,14 +315,35 @@ std::optional<Time> CompToLayerTime(const Layer& layer, Time compTime)
     return SubtractDivide(compTime, layer.offset, layer.stretch, compTime.scale);
 }
 
+namespace {
+
+// t * stretch + offset exactly, whenever a 32-bit scale can hold it (an in point of 0/1 with an
+// offset of 1/2 s is 1/2 s, not a whole second); otherwise rounded at the scale of t.
+std::optional<Time> ExactCompTime(Time t, Ratio stretch, Time offset)
+{
+    std::optional<Time> rounded = MultiplyAdd(t, stretch, offset, t.scale);
+    if (!rounded) return std::nullopt;
+    const detail::Exact x = detail::MakeExact(
+        detail::Int128{t.value} * stretch.num * offset.scale + detail::Int128{offset.value} * t.scale * stretch.den,
+        detail::Int128{t.scale} * stretch.den * offset.scale);
+    if (x.den <= detail::Int128{UINT32_MAX}) {
+        if (std::optional<Time> exact = detail::ToTime(x, static_cast<uint32_t>(x.den), Rounding::Nearest)) {
+            return exact;
+        }
+    }
+    return rounded;
+}
+
+}  // namespace
+
 std::optional<Time> LayerCompInPoint(const Layer& layer)
 {
-    return LayerToCompTime(layer, layer.inPoint);
+    return ExactCompTime(layer.inPoint, layer.stretch, layer.offset);
 }
 
 std::optional<Time> LayerCompDuration(const Layer& layer)
 {
-    return MultiplyAdd(layer.duration, layer.stretch, Time{0, 1}, layer.duration.scale);
+    return ExactCompTime(layer.duration, layer.stretch, Time{0, 1});
 }
 
 }  // namespace host

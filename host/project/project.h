@@ -197,7 +197,8 @@ std::optional<StreamInfo> DescribeStream(const Project& project, const Compositi
 // rounded to the nearest tick of it; nothing when the result does not fit.
 std::optional<Time> LayerToCompTime(const Layer& layer, Time layerTime);
 std::optional<Time> CompToLayerTime(const Layer& layer, Time compTime);
-// The layer's in point and duration in composition time.
+// The layer's in point and duration in composition time, exact whenever a 32-bit scale can hold
+// them, otherwise at the scale of the layer's own value.
 std::optional<Time> LayerCompInPoint(const Layer& layer);
 std::optional<Time> LayerCompDuration(const Layer& layer);
 

@@ -154,6 +154,14 @@ TEST(Layer, TimeConversionsApplyStretchAndOffset)
     EXPECT_EQ(CompToLayerTime(stretched, {12, 2}), (Time{3, 2}));
     stretched.duration = {5, 1};
     EXPECT_EQ(LayerCompDuration(stretched), (Time{10, 1}));
+    // The layer's own in point is reported exactly, not rounded to its scale.
+    Layer shifted;
+    shifted.inPoint = {0, 1};
+    shifted.offset = {1, 2};
+    EXPECT_EQ(LayerCompInPoint(shifted), (Time{1, 2}));
+    shifted.stretch = {1, 3};
+    shifted.duration = {1, 1};
+    EXPECT_EQ(LayerCompDuration(shifted), (Time{1, 3}));
 }
 
 TEST(Project, CompositionCarriesSoundWhenALayerDoes)
