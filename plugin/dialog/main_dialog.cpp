@@ -383,6 +383,12 @@ void SizeSpectrumDisplay()
     bounds.right = bounds.left + g.spectrumColumns * g.presetCellWidth;
     bounds.bottom = bounds.top + g.spectrumRows * g.presetCellHeight;
     g.adm.item->SetBoundsRect(display, &bounds);
+    // The display takes its geometry from its bounds at every paint; the first analysis runs
+    // before the display has ever painted and divides by its height, so it is set here too.
+    g.spectrumWidth = bounds.right - bounds.left;
+    g.spectrumHeight = bounds.bottom - bounds.top;
+    g.cellWidth = g.spectrumWidth / g.spectrumColumns;
+    g.cellHeight = g.spectrumHeight / g.spectrumRows;
 }
 
 ADMErr InstallWrappedLabel(ADMItemRef item)

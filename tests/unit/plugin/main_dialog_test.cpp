@@ -316,6 +316,11 @@ TEST_F(MainDialogTest, TheBuildStoresTheViewsStartingValues)
     EXPECT_EQ(display.bounds.top, 4);
     EXPECT_EQ(display.bounds.right, 150 + 384);
     EXPECT_EQ(display.bounds.bottom, 4 + 150);
+    // Its geometry is known before it first paints, for the first analysis.
+    EXPECT_EQ(g.spectrumWidth, 384);
+    EXPECT_EQ(g.spectrumHeight, 150);
+    EXPECT_EQ(g.cellWidth, 3);
+    EXPECT_EQ(g.cellHeight, 3);
     // The stream selection window, hidden, with its tree set up.
     const host::adm::DialogState window = Describe(g.streams.selectionWindow);
     EXPECT_EQ(window.title, "Velmora Tactline -- Stream Selection");
