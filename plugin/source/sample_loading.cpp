@@ -5,12 +5,23 @@
 #include <cstdio>
 #include <limits>
 
+#include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
+#include "plugin/dialog/progress.h"
+#include "plugin/source/source_time.h"
 
 namespace {
 
 const char kMemoryEstimatePrefix[] = "Estimated Memory Required:";
+const char kLoadingClipText[] = "Loading Clip Into Memory... Please Stand By";
+const char kLoadingMixedText[] = "Loading Mixed Channel Into Memory...";
+const char kLoadingStereoText[] = "Loading Stereo Into Memory...";
+const char kRenderError[] =
+    "Error: Sound capture stopped. No other operations may be preformed while capture is taking "
+    "place. Please try again.";
+const char kNumSamplesError[] = "Internal Error: AEGP_GetNumSamples";
+const char kLockError[] = "Internal Error: AEGP_LockSoundDataSamples";
 
 void EnableItem(int32_t id, bool enable)
 {
@@ -37,7 +48,142 @@ A_Err ReleaseSound(const AEGP_SoundDataSuite1& sounds, AEGP_SoundDataH& sound)
     return err;
 }
 
+// One rendering of the span: the sound data object, its length and its locked samples. The new
+// object stays in a local handle until its samples are locked, so that a failed count or lock
+// gives it straight back: an object that was never locked could not be unlocked by UnloadClip,
+// which would then have to drop it undisposed.
+A_Err LoadRendering(const AEGP_ItemSuite4& itemSuite, const AEGP_SoundDataSuite1& sounds,
+                    const A_Time& start, const A_Time& duration, AEGP_SoundDataH& target,
+                    int16_t*& samples)
+{
+    GlobalData& g = *gData;
+    AEGP_SoundDataH sound = nullptr;
+    A_Err err = ReportError(itemSuite.AEGP_RenderNewItemSoundData(g.span.sourceItem, &start,
+                                                                  &duration, &g.loadFormat, &sound),
+                            kRenderError);
+    if (err != A_Err_NONE) {
+        return err;
+    }
+    A_long count = 0;
+    err = ReportError(sounds.AEGP_GetNumSamples(sound, &count), kNumSamplesError);
+    void* locked = nullptr;
+    if (err == A_Err_NONE) {
+        err = ReportError(sounds.AEGP_LockSoundDataSamples(sound, &locked), kLockError);
+    }
+    if (err != A_Err_NONE) {
+        sounds.AEGP_DisposeSoundData(sound);
+        return err;
+    }
+    target = sound;
+    g.samples.sampleCount = count;
+    samples = static_cast<int16_t*>(locked);
+    return A_Err_NONE;
+}
+
+// Moves a sample position to the nearest frame start, in the float arithmetic of the frame grid.
+// The result is 64-bit because a start near the end of the 32-bit range may round past it.
+int64_t SnapToFrame(int32_t start, double frameRate)
+{
+    const float spf = static_cast<float>(kSampleRate / frameRate);
+    const int64_t frame = static_cast<int64_t>(std::trunc(static_cast<float>(start) / spf + 0.5f));
+    return static_cast<int64_t>(std::trunc(static_cast<float>(frame) * spf + 0.5f));
+}
+
+void SetAllInputs(uint8_t input)
+{
+    for (ChannelSettings& channel : gData->channels) {
+        channel.input = input;
+    }
+}
+
 }  // namespace
+
+A_Err LoadClip()
+{
+    GlobalData& g = *gData;
+    SampleBuffers& s = g.samples;
+    // 1.
+    SetProgressMessage(kLoadingClipText, false);
+    OpenProgress();
+    // 2.
+    s.stereoLoaded = 0;
+    s.mixedLoaded = 0;
+    const A_u_long scale = g.span.itemDuration.scale;
+    // 3. Worked in 64 bits: the span's ends fit 32 bits, their difference need not.
+    const SpanTimes span = SourceSpanTimes();
+    int64_t start = span.start;
+    const int64_t duration = static_cast<int64_t>(span.end) - span.start;
+    if (!g.spanBar.followsLayer && g.span.compFrameRate > 0.0) {
+        start = SnapToFrame(span.start, g.span.compFrameRate);
+    }
+    if (scale == 0) {
+        // No layer's times were ever read: there is nothing to ask for.
+        CloseProgress();
+        return A_Err_PARAMETER;
+    }
+    if (duration > INT32_MAX || duration < INT32_MIN || start > INT32_MAX) {
+        ShowHostMessage("Internal Error: Time span too large.");
+        CloseProgress();
+        return A_Err_PARAMETER;
+    }
+    const A_Time startTime = {static_cast<A_long>(start), scale};
+    const A_Time durationTime = {static_cast<A_long>(duration), scale};
+    // 4.
+    s.clipStart = static_cast<int32_t>(
+        std::trunc(static_cast<double>(start) / static_cast<double>(scale) * kSampleRate));
+
+    const bool mixed = BoxChecked(kItemMixedChannel);
+    const bool stereo = BoxChecked(kItemStereoChannel);
+    if (mixed || stereo) {
+        CallbackSuites suites;
+        A_Err err = A_Err_NONE;
+        const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
+        if (ReportError(err, kRenderError) != A_Err_NONE) {
+            return err;
+        }
+        const AEGP_SoundDataSuite1* sounds = UseSoundDataSuite(suites, err);
+        if (ReportError(err, kNumSamplesError) != A_Err_NONE) {
+            return err;
+        }
+        // 5.
+        if (mixed) {
+            SetProgressMessage(kLoadingMixedText, false);
+            OpenProgress();
+            g.loadFormat.num_channelsL = 1;
+            err = LoadRendering(*itemSuite, *sounds, startTime, durationTime, s.mixedSound,
+                                s.mixedSamples);
+            if (err != A_Err_NONE) {
+                return err;
+            }
+            s.mixedLoaded = 1;
+            SetAllInputs(kInputMixed);
+        }
+        // 6.
+        if (stereo) {
+            SetProgressMessage(kLoadingStereoText, false);
+            OpenProgress();
+            g.loadFormat.num_channelsL = 2;
+            err = LoadRendering(*itemSuite, *sounds, startTime, durationTime, s.stereoSound,
+                                s.stereoSamples);
+            if (err != A_Err_NONE) {
+                return err;
+            }
+            s.stereoLoaded = 1;
+            SetAllInputs(kInputLeft);
+        }
+    }
+    // 7.
+    g.view.viewStart = 0;
+    g.view.viewLength = s.sampleCount;
+    // 8.
+    EnableItem(kItemLoad, false);
+    EnableItem(kItemStopTactline, true);
+    EnableItem(kItemCompositionPopup, false);
+    EnableItem(kItemLayerPopup, false);
+    // 9.
+    CloseProgress();
+    return A_Err_NONE;
+}
 
 A_Err UnloadClip()
 {

@@ -1,7 +1,18 @@
-// The loaded sound's release and the memory estimate shown before a load.
+// Loading the chosen span into memory, its release, and the memory estimate shown before a load.
 #pragma once
 
 #include "sdk/aegp.h"
+
+// Asks the host for the source span of the chosen layer's source item at 44100 Hz in 16-bit signed
+// PCM: the one-channel rendering first when "Mixed Channel" is checked, then the stereo pair when
+// "Stereo Channel" is; locks each and keeps the samples in place. A span dragged on the span bar
+// starts at the nearest frame start; its length is kept. Afterwards the waveform view shows the
+// whole clip, loading and the source popups are disabled and "Stop Tactline" is enabled.
+// A failed render, count or lock is reported (which releases what was loaded) and ends the load
+// with a non-zero result; nothing is marked loaded for that rendering. A span of no length loads a
+// clip of zero sample frames. A span whose length does not fit 32 bits is refused with
+// "Internal Error: Time span too large." before the host is asked.
+A_Err LoadClip();
 
 // Gives the loaded renderings back to the host: enables the "Tactline" button and the two source
 // popups and disables "Stop Tactline" (once the dialog exists); then, stereo first, unlocks each
