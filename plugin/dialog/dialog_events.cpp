@@ -4,6 +4,7 @@
 #include "plugin/core/global_data.h"
 #include "plugin/dialog/main_dialog.h"
 #include "plugin/dialog/mode_panels.h"
+#include "plugin/dialog/tactline_load.h"
 #include "plugin/playback/playback.h"
 #include "plugin/source/sample_loading.h"
 #include "plugin/source/source_selection.h"
@@ -111,6 +112,8 @@ void MainDialogNotify(ADMItemRef item, ADMNotifierRef notifier)
         CompositionChosen(item);
     } else if (item == items[kItemLayerPopup]) {
         LayerChosen();
+    } else if (item == items[kItemLoad]) {
+        LoadAndAnalyse();
     }
     // 3.
     if (IsOn(items[kItemShowKeyframeOut])) {

@@ -1,0 +1,367 @@
+// The "Tactline" button's load and analysis: the work layout it opens, the automatic gain on the
+// amplitude slider, the channel panel's reset and its input choices, the question before a large
+// load, and the failures that leave the dialog in its source layout.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "plugin/dialog/tactline_load.h"
+#include "tests/unit/plugin/plugin_fixture.h"
+
+namespace plugin_test {
+namespace {
+
+constexpr char kStereoLayer[] = "stereo.wav - (Stereo)";
+constexpr char kMonoLayer[] = "mono.wav - (Mono)";
+
+class TactlineLoadTest : public PluginTest {
+protected:
+    void SetUp() override
+    {
+        PluginTest::SetUp();
+        ASSERT_EQ(Enter(), A_Err_NONE);
+        ASSERT_TRUE(ChooseCommand());
+    }
+
+    void ChooseLayer(const char* layer, bool stereo, bool mixed)
+    {
+        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemCompositionPopup), "Beat Comp"));
+        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemLayerPopup), layer));
+        if (State(kItemStereoChannel).enabled) {
+            ASSERT_TRUE(host::adm::Check(ItemRef(kItemStereoChannel), stereo));
+        }
+        ASSERT_TRUE(host::adm::Check(ItemRef(kItemMixedChannel), mixed));
+    }
+
+    // "Stop Tactline", as a person presses it, back to the source layout.
+    void Stop()
+    {
+        ASSERT_TRUE(host::adm::Click(ItemRef(kItemStopTactline)));
+        ASSERT_EQ(gData->soundReady, 0);
+    }
+
+    host::adm::ItemState State(int32_t id) const
+    {
+        const host::adm::DialogState state = Describe(MainDialog());
+        const host::adm::ItemState* item = FindState(state, id);
+        EXPECT_NE(item, nullptr) << id;
+        return item ? *item : host::adm::ItemState{};
+    }
+
+    std::pair<int, int> DialogSize() const
+    {
+        const host::adm::DialogState state = Describe(MainDialog());
+        return {state.bounds.right - state.bounds.left, state.bounds.bottom - state.bounds.top};
+    }
+
+    static std::string Chosen(const host::adm::ItemState& popup)
+    {
+        for (const host::adm::EntryState& e : popup.entries) {
+            if (e.chosen) {
+                return e.text;
+            }
+        }
+        return {};
+    }
+
+    // The source layout with nothing loaded.
+    void ExpectUnloaded()
+    {
+        const GlobalData& g = *gData;
+        EXPECT_EQ(g.soundReady, 0);
+        EXPECT_EQ(g.samples.stereoSound, nullptr);
+        EXPECT_EQ(g.samples.mixedSound, nullptr);
+        EXPECT_EQ(DialogSize(), std::make_pair(298, 176));
+        EXPECT_TRUE(State(kItemLoad).visible);
+        EXPECT_TRUE(State(kItemLoad).enabled);
+        EXPECT_TRUE(State(kItemLayerPopup).enabled);
+        EXPECT_FALSE(State(kItemSpectrum).visible);
+        EXPECT_FALSE(State(kItemStopTactline).visible);
+    }
+};
+
+TEST_F(TactlineLoadTest, OpensTheWorkLayoutWithTheSpectrumDisplayAndTheBasicPanel)
+{
+    ChooseLayer(kStereoLayer, true, true);
+    winlite::ClearTranscript();
+    LoadAndAnalyse();
+    const GlobalData& g = *gData;
+    EXPECT_EQ(g.soundReady, 1);
+    EXPECT_EQ(DialogSize(), std::make_pair(718, 408));
+    EXPECT_TRUE(Transcript().empty());  // no question, no error
+    for (int32_t id : {kItemSpectrum, kItemAmplitudeSlider, kItemChannel1Radio, kItemCurveToggle,
+                       kItemWaveformView, kItemZoomBar, kItemModePopup, kItemBasicChannelText,
+                       kItemBasicMax, kItemBasicMin, kItemStopTactline, kItemCreateKeyframes}) {
+        EXPECT_TRUE(State(id).visible) << id;
+    }
+    // The curve editors and their controls give way to the spectrum display, the other modes'
+    // panels to "Basic", and the source panel to the work panel.
+    for (int32_t id : {kItemFadeInEditor, kItemFallOffEditor, kItemFadeInEnable, kItemFallOffEnable,
+                       kItemFadeInReset, kItemFallOffReset, kItemFadeInLength, kItemFallOffLength,
+                       kItemFadeInLengthLabel, kItemFallOffLengthLabel, kItemFadeInPoints,
+                       kItemFallOffPoints, kItemFadeInPointsLabel, kItemFallOffPointsLabel,
+                       kItemValueUseCurrent, kItemValueStart, kItemSpeedStart, kItemAccelInitValue,
+                       kItemLoad, kItemLayerPopup, kItemCompositionPopup, kItemMemoryEstimate}) {
+        EXPECT_FALSE(State(id).visible) << id;
+    }
+    EXPECT_TRUE(State(kItemStopTactline).enabled);
+    EXPECT_EQ(g.outputMode, kModeBasic);
+    EXPECT_EQ(Chosen(State(kItemModePopup)), "Basic");
+    // The view follows the zoom bar over the whole clip.
+    EXPECT_GT(g.samples.sampleCount, 0);
+    EXPECT_EQ(g.view.viewStart, 0);
+    EXPECT_EQ(g.view.viewLength, g.samples.sampleCount);
+    // The progress window is closed again.
+    ASSERT_NE(g.dialogs.progressDialog, nullptr);
+    EXPECT_FALSE(Describe(g.dialogs.progressDialog).visible);
+}
+
+TEST_F(TactlineLoadTest, TheAmplitudeSliderStartsAtTheAutomaticGainPosition)
+{
+    ChooseLayer(kStereoLayer, true, true);
+    LoadAndAnalyse();
+    const GlobalData& g = *gData;
+    ASSERT_EQ(g.soundReady, 1);
+    // The loudest band of all three planes, as the "Spectrum Data" block holds them.
+    float peak = 0.0f;
+    for (int32_t p = 0; p < kPlanes; ++p) {
+        const float* plane = g.analysis.spectrumPlanes[p];
+        for (int32_t i = kBands; i < kBands * g.analysis.frameCount; ++i) {
+            peak = std::max(peak, plane[i]);
+        }
+    }
+    ASSERT_GT(peak, 0.0f);
+    const double h = g.spectrumHeight;
+    ASSERT_EQ(h, 150);
+    float gain = static_cast<float>(2.0 * h * h / peak);
+    gain = std::clamp(gain, static_cast<float>(std::pow(0.4, 7.0)),
+                      static_cast<float>(std::pow(0.4, 0.125)));
+    const int32_t position =
+        static_cast<int32_t>(57.0 + (-8.0 * std::log(static_cast<double>(gain))) / std::log(0.4));
+    ASSERT_GT(position, 1);  // a real position, not a clamp
+    ASSERT_LT(position, 56);
+    EXPECT_EQ(State(kItemAmplitudeSlider).value, position);
+    for (int32_t c = 0; c < kChannels; ++c) {
+        EXPECT_EQ(g.gainPosition[c], position) << c;
+        EXPECT_EQ(g.channelGain[c], gain) << c;
+    }
+}
+
+TEST_F(TactlineLoadTest, ASecondLoadResetsEveryChannelToACleanState)
+{
+    ChooseLayer(kStereoLayer, true, true);
+    LoadAndAnalyse();
+    ASSERT_EQ(gData->soundReady, 1);
+    // What a session leaves behind: paint, impulse settings, curves, a manual range, another
+    // active channel, another mode, a current point and a narrowed zoom bar.
+    GlobalData& g = *gData;
+    for (int32_t c = 0; c < kChannels; ++c) {
+        g.bandMask[c][3][4] = 1;
+        g.bandMask[c][9][20] = 2;
+        g.channels[c].impulseMode = 1;
+        g.channels[c].impulseOnly = 1;
+        g.channels[c].impulseMax = 1;
+        g.channels[c].manualRange = 1;
+        g.channels[c].smoothing = 3.0f;
+        g.fadeIn.curveEnabled[c] = 1;
+        g.fallOff.curveLength[c] = 70;
+        g.fadeIn.pointCount[c] = 9;
+        g.view.thresholdY[c] = 12;
+        g.view.thresholdLevel[c] = 0.9f;
+    }
+    g.view.thresholdDragging = 1;
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemChannel3Radio)));
+    g.activeChannel = 2;
+    ASSERT_TRUE(host::adm::Check(ItemRef(kItemImpulseMode), true));
+    ASSERT_TRUE(host::adm::Choose(ItemRef(kItemModePopup), "Output to Keyframe"));
+    g.adm.item->SetText(ItemRef(kItemCurveToggle), "Show  Spectrum");
+    g.adm.item->SetIntValue(ItemRef(kItemFallOffPoints), 8);
+    g.adm.item->SetIntValue(ItemRef(kItemFadeInLength), 60);
+    g.view.currentPoint.store(1000);
+    g.view.inOutActive = 1;
+    g.zoomBar.low = 40;
+    g.zoomBar.high = 90;
+    Stop();
+
+    ChooseLayer(kStereoLayer, true, true);
+    LoadAndAnalyse();
+    ASSERT_EQ(g.soundReady, 1);
+    const int32_t frames = g.analysis.frameCount;
+    ASSERT_GT(frames, 20);
+    for (int32_t c = 0; c < kChannels; ++c) {
+        SCOPED_TRACE(c);
+        const uint8_t* mask = &g.bandMask[c][0][0];
+        EXPECT_TRUE(std::all_of(mask, mask + kBands * kLevels, [](uint8_t m) { return m == 0; }));
+        EXPECT_EQ(g.channels[c].cellCount, 0);
+        for (int32_t f = 0; f <= frames; ++f) {
+            ASSERT_EQ(g.analysis.trackValues[c][kStageOutput][f], 0.0f) << f;
+            ASSERT_EQ(g.analysis.impulseMarks[c][f], 0) << f;
+        }
+        const ChannelSettings& ch = g.channels[c];
+        EXPECT_EQ(ch.impulseMode + ch.impulseOnly + ch.impulseMax + ch.manualRange, 0);
+        EXPECT_EQ(ch.smoothing, 0.0f);
+        for (const CurveEditorState* curve : {&g.fadeIn, &g.fallOff}) {
+            EXPECT_EQ(curve->pointCount[c], 5);
+            EXPECT_EQ(curve->curveLength[c], 20);
+            EXPECT_EQ(curve->curveEnabled[c], 0);
+        }
+        EXPECT_EQ(g.view.thresholdY[c], 95);
+        EXPECT_EQ(g.view.thresholdLevel[c], 0.5f);
+    }
+    EXPECT_EQ(g.view.thresholdDragging, 0);
+    EXPECT_EQ(g.activeChannel, 0);
+    EXPECT_TRUE(State(kItemChannel1Radio).on);
+    EXPECT_FALSE(State(kItemChannel2Radio).on);
+    EXPECT_FALSE(State(kItemChannel3Radio).on);
+    EXPECT_FALSE(State(kItemImpulseMode).on);
+    for (int32_t id : {kItemImpulseOnly, kItemImpulseMax}) {
+        EXPECT_FALSE(State(id).on) << id;
+        EXPECT_FALSE(State(id).enabled) << id;
+    }
+    EXPECT_FALSE(State(kItemFadeInEnable).on);
+    EXPECT_FALSE(State(kItemFallOffEnable).on);
+    EXPECT_TRUE(State(kItemSmootherSlider).enabled);
+    EXPECT_EQ(State(kItemSmootherSlider).value, 0);
+    EXPECT_EQ(Chosen(State(kItemRangePopup)), "Automatic");
+    EXPECT_FALSE(State(kItemPositiveSolo).enabled);
+    EXPECT_FALSE(State(kItemBalanceSlider).enabled);
+    EXPECT_EQ(State(kItemFadeInPoints).value, 5);
+    EXPECT_EQ(State(kItemFallOffPoints).value, 5);
+    EXPECT_EQ(State(kItemFadeInLength).value, 20);
+    EXPECT_EQ(State(kItemFallOffLength).value, 20);
+    EXPECT_EQ(State(kItemCurveToggle).text, "Show Fade In/Fall Off");
+    EXPECT_EQ(g.outputMode, kModeBasic);
+    EXPECT_EQ(Chosen(State(kItemModePopup)), "Basic");
+    EXPECT_EQ(State(kItemBasicChannelText).text, "Currently Active Channel: 1");
+    EXPECT_FALSE(State(kItemValueUseCurrent).visible);
+    EXPECT_EQ(g.view.currentPoint.load(), -1);
+    EXPECT_EQ(g.view.inOutActive, 0);
+    EXPECT_EQ(State(kItemCurrentPointTime).text, "Frame: --;--;--");
+    EXPECT_EQ(g.zoomBar.low, 0);
+    EXPECT_EQ(g.zoomBar.high, g.zoomBar.max);
+    EXPECT_EQ(g.view.viewStart, 0);
+    EXPECT_EQ(g.view.viewLength, g.samples.sampleCount);
+}
+
+struct InputCase {
+    const char* layer;
+    bool stereo;
+    bool mixed;
+    bool mixedEnabled;
+    bool sidesEnabled;  // "Left" and "Right"
+    int32_t checked;    // the one radio of the three that is on
+    ChannelInput input;
+};
+
+// In this order, so that each load follows one that offered other choices.
+const InputCase kInputs[] = {
+    {kStereoLayer, true, true, true, true, kItemMixedRadio, kInputMixed},
+    {kStereoLayer, true, false, false, true, kItemLeftRadio, kInputLeft},
+    {kMonoLayer, false, true, true, false, kItemMixedRadio, kInputMixed},
+    {kStereoLayer, true, false, false, true, kItemLeftRadio, kInputLeft},
+    {kStereoLayer, false, true, true, false, kItemMixedRadio, kInputMixed},
+};
+
+TEST_F(TactlineLoadTest, TheInputRadiosOfferWhatWasLoaded)
+{
+    for (const InputCase& c : kInputs) {
+        SCOPED_TRACE(std::string(c.layer) + (c.stereo ? " stereo" : "") + (c.mixed ? " mixed" : ""));
+        ChooseLayer(c.layer, c.stereo, c.mixed);
+        LoadAndAnalyse();
+        ASSERT_EQ(gData->soundReady, 1);
+        EXPECT_EQ(State(kItemMixedRadio).enabled, c.mixedEnabled);
+        EXPECT_EQ(State(kItemLeftRadio).enabled, c.sidesEnabled);
+        EXPECT_EQ(State(kItemRightRadio).enabled, c.sidesEnabled);
+        for (int32_t id : {kItemMixedRadio, kItemLeftRadio, kItemRightRadio}) {
+            EXPECT_EQ(State(id).on, id == c.checked) << id;
+        }
+        for (int32_t ch = 0; ch < kChannels; ++ch) {
+            EXPECT_EQ(gData->channels[ch].input, c.input) << ch;
+        }
+        Stop();
+    }
+}
+
+struct LargeLoadCase {
+    int32_t estimate;
+    int answer;  // 0: nothing queued, no question expected
+    bool loads;
+};
+
+const LargeLoadCase kLargeLoads[] = {
+    {20480000, 0, true},  // exactly the limit: no question
+    {20480001, IDNO, false},
+    {20480001, IDYES, true},
+};
+
+TEST_F(TactlineLoadTest, ALargeLoadAsksFirstAndANoChangesNothing)
+{
+    const std::string question =
+        "box \"Velmora Media\" \"This operation may take a long time. Do you want to continue?\" "
+        "yesno -> ";
+    for (const LargeLoadCase& c : kLargeLoads) {
+        SCOPED_TRACE(c.estimate);
+        ChooseLayer(kStereoLayer, true, true);
+        gData->span.memoryEstimate = c.estimate;
+        // The analysis of the load before stays until the next analysis.
+        const AEGP_MemHandle spectrumBefore = gData->analysis.spectrumHandle;
+        winlite::ClearTranscript();
+        if (c.answer) {
+            winlite::QueueMessageBoxAnswer(c.answer);
+        }
+        LoadAndAnalyse();
+        if (c.answer) {
+            EXPECT_EQ(Transcript(), std::vector<std::string>{
+                                        question + (c.answer == IDYES ? "yes" : "no")});
+        } else {
+            EXPECT_TRUE(Transcript().empty());
+        }
+        if (c.loads) {
+            EXPECT_EQ(gData->soundReady, 1);
+            EXPECT_EQ(DialogSize(), std::make_pair(718, 408));
+            Stop();
+        } else {
+            ExpectUnloaded();
+            EXPECT_EQ(gData->analysis.spectrumHandle, spectrumBefore);
+        }
+    }
+}
+
+struct FailureCase {
+    const char* call;
+    uint64_t nth;
+    std::string line;
+};
+
+TEST_F(TactlineLoadTest, AFailedLoadOrAnalysisLeavesTheSourceLayoutUsable)
+{
+    const FailureCase cases[] = {
+        {"AEGP_GetNumSamples", 1, Box("Internal Error: AEGP_GetNumSamples")},
+        {"AEGP_NewMemHandle", 1,
+         Box("ERROR: Insufficient memory. Please shorten clip or raise maximum memory")},
+        {"AEGP_NewMemHandle", 2, Info("Memory Allocation Error: Free memory and try again")},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + "@" + std::to_string(c.nth));
+        ChooseLayer(kStereoLayer, true, true);
+        winlite::ClearTranscript();
+        host_->Failures().Clear();
+        Fail(c.call, c.nth);
+        LoadAndAnalyse();
+        host_->Failures().Clear();
+        EXPECT_TRUE(HasLine(c.line));
+        const bool loadFailed = std::string(c.call) == "AEGP_GetNumSamples";
+        EXPECT_EQ(HasLine(Info("Insufficient memory. Please shorten clip length.")), loadFailed);
+        ExpectUnloaded();
+        EXPECT_EQ(gData->analysis.outputHandle, nullptr);
+        EXPECT_EQ(gData->analysis.spectrumHandle, nullptr);
+        // The next load works.
+        LoadAndAnalyse();
+        EXPECT_EQ(gData->soundReady, 1);
+        Stop();
+    }
+}
+
+}  // namespace
+}  // namespace plugin_test
