@@ -178,35 +178,40 @@ using winlite::detail::BoxOf;
 using winlite::detail::Canvas;
 using winlite::detail::ResolveCanvas;
 
+namespace {
+
+// The pixel that a DC's point (x, y) stands for, or null when the DC is not live or the point lies
+// outside its clip. The pixel stays valid while `canvas` lives.
+uint32_t* ClippedPixel(HDC hdc, int x, int y, Canvas& canvas)
+{
+    if (!ResolveCanvas(hdc, canvas)) {
+        return nullptr;
+    }
+    const int64_t sx = int64_t{x} + canvas.originX;
+    const int64_t sy = int64_t{y} + canvas.originY;
+    return canvas.clip.Contains(sx, sy) ? &canvas.At(sx, sy) : nullptr;
+}
+
+}  // namespace
+
 extern "C" {
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
     Canvas canvas;
-    if (!ResolveCanvas(hdc, canvas)) {
+    uint32_t* pixel = ClippedPixel(hdc, x, y, canvas);
+    if (!pixel) {
         return CLR_INVALID;
     }
-    const int64_t sx = int64_t{x} + canvas.originX;
-    const int64_t sy = int64_t{y} + canvas.originY;
-    if (!canvas.clip.Contains(sx, sy)) {
-        return CLR_INVALID;
-    }
-    canvas.At(sx, sy) = color & winlite::detail::kRgb;
+    *pixel = color & winlite::detail::kRgb;
     return color & winlite::detail::kRgb;
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
 {
     Canvas canvas;
-    if (!ResolveCanvas(hdc, canvas)) {
-        return CLR_INVALID;
-    }
-    const int64_t sx = int64_t{x} + canvas.originX;
-    const int64_t sy = int64_t{y} + canvas.originY;
-    if (!canvas.clip.Contains(sx, sy)) {
-        return CLR_INVALID;
-    }
-    return canvas.At(sx, sy) & winlite::detail::kRgb;
+    const uint32_t* pixel = ClippedPixel(hdc, x, y, canvas);
+    return pixel ? *pixel & winlite::detail::kRgb : CLR_INVALID;
 }
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
