@@ -127,3 +127,7 @@ void OnSelectionItemNotify(ADMItemRef item, ADMNotifierRef notifier)
     // 2.
     g.adm.item->DefaultNotify(item, notifier);
 }
+
+void OpenStreamSelection()
+{
+}

@@ -20,3 +20,7 @@ void OnSelectionWindowNotify(ADMDialogRef window, ADMNotifierRef notifier);
 // The notifier of the "OK" button and of the visible tree: "OK" hides the window (not during a
 // layout); the notification then goes on to the toolkit's own handling.
 void OnSelectionItemNotify(ADMItemRef item, ADMNotifierRef notifier);
+
+// "Select Stream": builds the stream tree on first use (later uses check the project first) and
+// shows the window. The tree is not written yet: for now nothing happens.
+void OpenStreamSelection();

@@ -78,3 +78,7 @@ void EndPlayback()
     // A header whose device is gone cannot be unprepared by it; it holds nothing any more.
     p.header.dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
 }
+
+void StartPlayback()
+{
+}

@@ -15,3 +15,7 @@ void ClosePlaybackDevices();
 // request becomes "stop", the device it belongs to is reset and the header unprepared, so that the
 // device reads nothing more from the sample buffers. Does nothing when no header is prepared.
 void EndPlayback();
+
+// Starts playing from the current point through the device of the active channel's input, with a
+// monitor thread that follows the position. Playing is not written yet: for now nothing starts.
+void StartPlayback();

@@ -1,0 +1,5 @@
+#include "plugin/keyframes/keyframe_creation.h"
+
+void CreateKeyframes()
+{
+}
