@@ -27,9 +27,17 @@ void Quit(ScriptContext& context)
     }
 }
 
-namespace {
-
 std::string Quoted(std::string_view text) { return "\"" + winlite::EscapeTranscriptText(text) + "\""; }
+
+const host::Item& FindItemNamed(host::Project& project, const std::string& name, std::string_view command)
+{
+    for (const host::Item& item : project.items) {
+        if (item.name == name) return item;
+    }
+    throw ScriptError(std::string(command) + ": the project has no item named " + Quoted(name));
+}
+
+namespace {
 
 std::string TranscriptListing()
 {
@@ -38,14 +46,6 @@ std::string TranscriptListing()
     if (lines.empty()) text += " (empty)";
     for (const std::string& line : lines) text += "\n  " + line;
     return text;
-}
-
-const host::Item& FindItemNamed(host::Project& project, const std::string& name, std::string_view command)
-{
-    for (const host::Item& item : project.items) {
-        if (item.name == name) return item;
-    }
-    throw ScriptError(std::string(command) + ": the project has no item named " + Quoted(name));
 }
 
 void RequireRunning(ScriptContext& context, std::string_view command)
@@ -375,6 +375,7 @@ void AddHostCommands(CommandTable& table)
     table.Add({"activate", "activate \"ITEM\"", 1, 1, Activate});
     table.Add({"fail", "fail NAME[@N][=CODE]", 1, 1, Fail});
     table.Add({"quit", "quit", 0, 0, QuitCommand});
+    AddLayerCommands(table);
 }
 
 }  // namespace tactline

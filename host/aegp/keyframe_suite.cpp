@@ -35,6 +35,8 @@ A_Err AEGP_AddKeyframes(AEGP_AddKeyframesInfoH info, AEGP_LTimeMode mode, const 
         KeyframeAddRecord* batch = s.keyframeAdds.Find(info);
         if (!batch) return s.Refuse("AEGP_AddKeyframes", "not a live keyframe batch");
         if (!time || time->scale == 0) return s.Refuse("AEGP_AddKeyframes", "no valid time");
+        ResolvedStream resolved;
+        if (!ResolveStream(s, batch->stream, resolved)) return s.Refuse("AEGP_AddKeyframes", "the stream is gone");
         std::optional<Time> layerTime = ToTime(*time);
         if (mode == AEGP_LTimeMode_CompTime) {
             layerTime = CompToLayerTime(s.LayerAt(batch->stream.layer), *layerTime);
@@ -45,8 +47,6 @@ A_Err AEGP_AddKeyframes(AEGP_AddKeyframesInfoH info, AEGP_LTimeMode mode, const 
             s.Diagnose("AEGP_AddKeyframes: the layer time does not fit in 32 bits");
             return A_Err_GENERIC;
         }
-        ResolvedStream resolved;
-        if (!ResolveStream(s, batch->stream, resolved)) return s.Refuse("AEGP_AddKeyframes", "the stream is gone");
         // Until a value is set the keyframe holds the stream's value at its time.
         batch->reserved.push_back(
             Keyframe{*layerTime, ValueAt(*resolved.stream, resolved.info.interpolation, *layerTime)});

@@ -14,6 +14,7 @@
 
 #include "host/audio/sound_file.h"
 #include "host/project/json_values.h"
+#include "host/project/layer_edit.h"
 #include "host/project/project_file.h"
 
 namespace host {
@@ -1009,14 +1010,7 @@ private:
 
         // Streams: every legal one at its default, then what the file gives.
         std::optional<Size> sourceSize = source ? ItemSize(*source) : std::nullopt;
-        for (int id = 0; id < kLayerStreamIdCount; ++id) {
-            if (IsLayerStreamLegal(layer, id)) {
-                LayerStream entry;
-                entry.id = id;
-                entry.stream.value = LayerStreamInfo(layer, id, comp.size, sourceSize).defaultValue;
-                layer.streams.push_back(entry);
-            }
-        }
+        layer.streams = DefaultLayerStreams(layer, comp.size, sourceSize);
         if (std::optional<Node> streams = node.Find("streams")) {
             streams->ExpectArray();
             std::set<int> given;
