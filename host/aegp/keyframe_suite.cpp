@@ -72,16 +72,17 @@ A_Err AEGP_SetAddKeyframeValue(AEGP_AddKeyframesInfoH info, AEGP_KeyframeIndex i
         if (!ResolveStream(s, batch->stream, resolved)) {
             return s.Refuse("AEGP_SetAddKeyframeValue", "the stream is gone");
         }
-        const StreamValue v = FromStreamVal(resolved.info.type, value->val);
-        // The host keeps every value within its stream's limits; one outside them is refused
-        // rather than changed, so that the caller learns of it.
+        StreamValue v = FromStreamVal(resolved.info.type, value->val);
+        // The host keeps every value within its stream's limits, as it does when a person types a
+        // number beyond them: a component outside is set to the limit it passed (an opacity of 110
+        // becomes 100). A value that is no number at all is refused.
         for (int i = 0; i < Dimensions(resolved.info.type); ++i) {
-            if (!std::isfinite(v[i]) || (resolved.info.minimum && v[i] < *resolved.info.minimum) ||
-                (resolved.info.maximum && v[i] > *resolved.info.maximum)) {
+            if (!std::isfinite(v[i])) {
                 return s.Refuse("AEGP_SetAddKeyframeValue",
-                                "value " + std::to_string(v[i]) + " is outside the limits of \"" +
-                                    resolved.info.name + "\"");
+                                "value " + std::to_string(v[i]) + " for \"" + resolved.info.name + "\" is not a number");
             }
+            if (resolved.info.minimum && v[i] < *resolved.info.minimum) v[i] = *resolved.info.minimum;
+            if (resolved.info.maximum && v[i] > *resolved.info.maximum) v[i] = *resolved.info.maximum;
         }
         batch->reserved[index].value = v;
         return A_Err_NONE;
