@@ -57,6 +57,33 @@ TEST_F(KeyframeTest, CommittedBatchesAddAndReplaceDroppedOnesWriteNothing)
     EXPECT_TRUE(ObjectLeaks().empty());
 }
 
+TEST_F(KeyframeTest, WrittenKeyframesAnimateTheStreamAndAreSavedWithTheProject)
+{
+    // Frames of 1470 samples at 44100 per second, as keyframe creation writes them.
+    AddBatch(AEGP_LTimeMode_LayerTime, {{1470, 44100}, {2940, 44100}, {4410, 44100}}, {10, 70, 40}, true);
+
+    // The value at a time now follows the animation: between two keyframes, and held after the last.
+    AEGP_StreamRefH opacity = LayerStream(1, 4);
+    const std::pair<A_Time, double> reads[] = {{{2205, 44100}, 40}, {{3675, 44100}, 55}, {{9, 1}, 40}};
+    for (const auto& [time, expected] : reads) {
+        AEGP_StreamValue value{};
+        ASSERT_EQ(stream_->AEGP_GetNewStreamValue(plugin_, opacity, AEGP_LTimeMode_LayerTime, &time, 0, &value),
+                  A_Err_NONE);
+        EXPECT_DOUBLE_EQ(value.val.one_d, expected) << time.value;
+        stream_->AEGP_DisposeStreamValue(&value);
+    }
+    stream_->AEGP_DisposeStream(opacity);
+
+    // Saved and read back, the keyframes are the same, times and scales included.
+    std::string error;
+    ASSERT_TRUE(host::SaveProject(project_, File("saved.json"), error)) << error;
+    host::Project reloaded;
+    ASSERT_TRUE(host::LoadProject(File("saved.json"), reloaded, error)) << error;
+    const host::Stream& saved = *reloaded.FindItem(6)->AsComposition()->layers[1].FindStream(4);
+    EXPECT_EQ(saved, Opacity());
+    EXPECT_EQ(saved.keyframes[0].time, (host::Time{1470, 44100}));
+}
+
 TEST_F(KeyframeTest, ValuesBeyondTheLimitsAreSetToTheLimitPassed)
 {
     // Opacity keeps 0 to 100.
