@@ -357,6 +357,33 @@ TEST_F(WaveformViewTest, AViewLengthOfZeroTakesTheRangeFromTheZoomBar)
     EXPECT_EQ(View().viewBytes, View().viewLength * 2);
 }
 
+TEST_F(WaveformViewTest, ExtremeViewsDrawWithoutReadingPastTheClip)
+{
+    ShowOnlyTracks({kItemTrack1, kItemTrack2, kItemTrack3, kItemShowKeyframeOut, kItemWaveform});
+    for (int32_t c = 0; c < kChannels; ++c) {
+        gData->channels[c].impulseMode = 1;
+        gData->analysis.impulseMarks[c][gData->analysis.frameCount] = 1;
+    }
+    struct Case { int32_t start; int32_t length; };
+    const Case cases[] = {
+        {1000, 2},                 // the zoom-in limit: every column in one frame, shaded grey 253
+        {0, total_},               // the whole clip
+        {total_ - 2, 2},           // the last two samples: the scan's look-ahead stays on the clip
+        {total_ - 1000, 44100},    // a view running past the clip's end and its analysed rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        SetView(c.start, c.length);
+        Render();
+        EXPECT_EQ(gData->soundReady, 1);
+        EXPECT_EQ(View().needsRender, 0);
+        EXPECT_EQ(PicturePixel(1, 100), RGB(64, 64, 64));
+    }
+    SetView(1000, 2);
+    Render();
+    EXPECT_EQ(PicturePixel(200, 60), RGB(253, 253, 253));
+}
+
 TEST_F(WaveformViewTest, AnUnchangedViewIsOnlyCopied)
 {
     Render();
