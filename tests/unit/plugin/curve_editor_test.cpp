@@ -145,6 +145,11 @@ TEST_F(CurveEditorTest, APressOrDragSetsThePointOfTheColumnUnderTheMouse)
     ASSERT_TRUE(host::adm::Click(ItemRef(kItemFallOffEditor), ADMPoint{34, 60}));
     EXPECT_EQ(Pixel(kItemFallOffEditor, 33, 54), kHandleWhite);
     EXPECT_EQ(Pixel(kItemFallOffEditor, 34, 60), kHandleGrey);
+    // A reset brings back the straight ramp and its picture.
+    ResetCurve(0, g.fallOff);
+    Redraw();
+    EXPECT_EQ(Pixel(kItemFallOffEditor, 86, 61), kTrackColour);
+    EXPECT_EQ(Pixel(kItemFallOffEditor, 33, 19), kHandleWhite);
 }
 
 TEST_F(CurveEditorTest, CurvesOfTwoAndTenPointsSpreadTheirHandles)

@@ -219,6 +219,19 @@ TEST_F(SpectrumDisplayTest, AMaskOfMoreRunsThanTheCellListHoldsKeepsTheFirst3000
     g.channels[0].manualRange = 0;
 }
 
+TEST_F(SpectrumDisplayTest, ASecondLoadShowsTheClearedMask)
+{
+    ASSERT_TRUE(host::adm::Drag(Display(), {0, 0}, {60, 60}));
+    winlite::PumpMessages();
+    ASSERT_EQ(At(1 + 3 * 5, 1 + 3 * 5), kWhite);
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemStopTactline)));
+    ASSERT_TRUE(host::adm::Check(ItemRef(kItemStereoChannel), true));
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemLoad)));
+    ASSERT_EQ(gData->soundReady, 1);
+    EXPECT_EQ(Count(0, 1), 0);
+    EXPECT_NE(At(1 + 3 * 5, 1 + 3 * 5), kWhite);
+}
+
 TEST_F(SpectrumDisplayTest, ThePaintIsRefusedWhileNoSoundIsReady)
 {
     GlobalData& g = *gData;
