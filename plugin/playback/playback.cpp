@@ -9,10 +9,13 @@
 // point's time text, the "Play" button's text and the invalidation of the view, the spectrum
 // display and the level meters are moved to the user-interface thread. The monitor records each
 // as a bit in pendingUpdates and posts one message to a hidden window of its own; that window's
-// procedure makes the updates on the user-interface thread, in the monitor's order: the time
-// text, then the button's text, then the invalidations, whose repaints come after every posted
-// message. So the host's time services and ReportError are never entered from the monitor, and at
-// the death hook, which destroys the window, no update is left to touch the dialog or the host.
+// procedure makes the updates on the user-interface thread: the time text and the button's text
+// first, then the invalidations, whose repaints come after every posted message. So the texts
+// change before the views repaint, as when the monitor made the calls itself, and the views show
+// the current point that goes with the text. The host's time services and ReportError are never
+// entered from the monitor, and at the death hook, which destroys the window, no update is left
+// to touch the dialog or the host. While a monitor runs, the user-interface thread reaches the
+// header only through wave-out calls; its flags are read directly only once the monitor is gone.
 //
 // At most one monitor runs. StartPlayback and EndPlayback end a running monitor before they go on:
 // they silence its device and take its header back, and then wait for the monitor, which finds
@@ -80,7 +83,6 @@ void OpenDevice(int32_t slot, WORD channels, const char* failureMessage)
     p.devices[slot] = device;
 }
 
-
 HWAVEOUT PlayingDevice()
 {
     PlaybackState& p = gData->playback;
@@ -107,7 +109,7 @@ void LabelPlayButton()
 }
 
 // On the user-interface thread: makes the display updates the monitor asked for since the last
-// time, in the monitor's order.
+// time.
 void MakeDisplayUpdates()
 {
     if (!gData || !gData->dialogs.mainDialog) {
@@ -140,7 +142,8 @@ LRESULT CALLBACK UpdateWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 // The hidden window that carries the monitor's updates to the user-interface thread, created
-// there on the first playback. Without it the monitor's updates wait until it exists.
+// there on the first playback and destroyed by the death hook. Should it not be created, playback
+// still runs, but the display follows it only where the user-interface thread redraws anyway.
 void CreateUpdateWindow()
 {
     PlaybackState& p = gData->playback;
@@ -178,9 +181,21 @@ void RequestDisplayUpdate(uint32_t updates)
 // The play position in video frames, to the nearest frame, less one, within 0 .. frameCount.
 int32_t FrameAt(int32_t position, float samplesPerFrame, int32_t frameCount)
 {
+    if (!(samplesPerFrame > 0.0f)) {
+        return 0;  // no frame grid
+    }
     const float frames = static_cast<float>(position) / samplesPerFrame + 0.5f;
     const int32_t frame = static_cast<int32_t>(std::trunc(frames)) - 1;
     return std::clamp(frame, 0, std::max(frameCount, 0));
+}
+
+// The frame of a paused current point: the point in frames, truncated.
+int32_t PausedFrame(int32_t point, float samplesPerFrame)
+{
+    if (!(samplesPerFrame > 0.0f)) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::trunc(static_cast<float>(point) / samplesPerFrame));
 }
 
 struct Region {
@@ -337,7 +352,6 @@ void StartPlayback()
     waveOutWrite(out, &p.header, sizeof p.header);
 
     CreateUpdateWindow();
-    p.pendingUpdates.store(0);
     p.monitorRunning.store(1);
     if (_beginthread(&PlaybackMonitor, 0, nullptr) == static_cast<uintptr_t>(-1)) {
         // Without a monitor nobody would follow or end the playback: it does not start.
@@ -383,8 +397,7 @@ void PlaybackMonitor(void*)
         const uint8_t request = p.playRequest.load();
         if (request == kPlayRequestPause) {
             // The current point stays, so the next start resumes from it.
-            const float frame = static_cast<float>(g.view.currentPoint.load()) / samplesPerFrame;
-            g.currentFrame.store(static_cast<int32_t>(std::trunc(frame)));
+            g.currentFrame.store(PausedFrame(g.view.currentPoint.load(), samplesPerFrame));
             g.transportState.store(kTransportPaused);
             p.playRequest.store(kPlayRequestStop);
             RequestDisplayUpdate(kInvalidateViews);
