@@ -74,6 +74,9 @@ struct Device {
     uint64_t written = 0;      // samples written since the last reset
     std::deque<QueuedHeader> queue;
     std::unique_ptr<SdlOutput> output;  // the sound output of an `sdl` device; null when virtual
+    // The position as of the last Update. An `sdl` device's output moves on by itself, so a call
+    // answers with this one reading, the one its header flags agree with.
+    uint64_t position = 0;
 
     void Notify(Notifications& out, UINT message, DWORD_PTR parameter = 0) const
     {
@@ -98,7 +101,7 @@ struct Device {
         }
         anchor = now;
         playedNanos = std::min(playedNanos, NanosFor(written, rate));
-        const uint64_t position = Position();
+        position = Position();
         while (!queue.empty() && queue.front().end <= position) {
             WAVEHDR* header = queue.front().header;
             header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
@@ -478,6 +481,7 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT handle)
         device.queue.clear();
         device.paused = false;
         device.playedNanos = 0;
+        device.position = 0;
         device.written = 0;
         return MMSYSERR_NOERROR;
     });
@@ -497,7 +501,7 @@ MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size)
             --state.failingPositionQueries;
             return MMSYSERR_ERROR;
         }
-        const uint64_t samples = device.Position();
+        const uint64_t samples = device.position;
         switch (time->wType) {
         case TIME_BYTES:
             time->u.cb = static_cast<DWORD>(samples * device.blockAlign);
