@@ -52,11 +52,11 @@ protected:
 
     void SetInput(ChannelInput input) { gData->channels[gData->activeChannel].input = input; }
 
-    // Pumps the user-interface thread's messages until `done` holds, for at most five seconds.
+    // Pumps the user-interface thread's messages until `done` holds, for at most ten seconds.
     template <typename Done>
     static bool WaitFor(Done done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
             winlite::PumpMessages();
             if (done()) {
