@@ -2,7 +2,7 @@
 // plug-ins of a folder, runs host scripts against them and checks their expectations; docs/host.md
 // describes the options and the script language.
 //
-//   tactline-host [--project FILE] [--plugins DIR] [--audio virtual|none] [--fail RULE]...
+//   tactline-host [--project FILE] [--plugins DIR] [--audio virtual|sdl|none] [--fail RULE]...
 //                 [--memory-limit BYTES] [--transcript FILE] [-e COMMAND]... [SCRIPT]...
 //   tactline-host --pipl FILE
 //
@@ -38,7 +38,7 @@ namespace {
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: tactline-host [--project FILE] [--plugins DIR] [--audio virtual|none] [--fail RULE]...\n"
+    "usage: tactline-host [--project FILE] [--plugins DIR] [--audio virtual|sdl|none] [--fail RULE]...\n"
     "                     [--memory-limit BYTES] [--transcript FILE] [-e COMMAND]... [SCRIPT]...\n"
     "       tactline-host --pipl FILE\n";
 
@@ -103,7 +103,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
         } else if (arg == "--audio") {
             if (!value(v)) return false;
             if (!winlite::ParseWaveBackend(v, options.audio)) {
-                error = "--audio must be virtual or none, not \"" + v + "\"";
+                error = "--audio must be virtual, sdl or none, not \"" + v + "\"";
                 return false;
             }
         } else if (arg == "--fail") {

@@ -1,11 +1,14 @@
 // Wave-out. The virtual device plays nothing audible: its play position advances with a clock at
 // the format's sample rate while headers are queued and the device is not paused, and it never
-// runs past the end of what was written. The `none` backend has no device at all.
+// runs past the end of what was written. The `sdl` device plays the headers through SDL2's audio
+// (wave_sdl.h): its position is what the sound device has consumed of them. The `none` backend has
+// no device at all.
 //
-// There is no device thread. A device brings itself up to date (position, finished headers) in
-// every waveOut call made on it and, under the manual clock, in AdvanceWaveClock; WOM_DONE for a
-// finished header is delivered then, on the calling thread, after winlite's lock is released.
-// WOM_OPEN and WOM_CLOSE are delivered inside waveOutOpen and waveOutClose.
+// Both kinds keep the same queue of headers and the same rules. A device brings itself up to date
+// (position, finished headers) in every waveOut call made on it and, under the manual clock, in
+// AdvanceWaveClock; WOM_DONE for a finished header is delivered then, on the calling thread, after
+// winlite's lock is released. Header flags are only ever changed there, never on SDL's audio
+// thread. WOM_OPEN and WOM_CLOSE are delivered inside waveOutOpen and waveOutClose.
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +21,7 @@
 #include <mutex>
 
 #include "sdk/win32.h"
+#include "winlite/wave_sdl.h"
 #include "winlite/winlite.h"
 
 namespace winlite {
@@ -69,6 +73,10 @@ struct Device {
     int64_t anchor = 0;        // the clock reading at which `playedNanos` was brought up to date
     uint64_t written = 0;      // samples written since the last reset
     std::deque<QueuedHeader> queue;
+    std::unique_ptr<SdlOutput> output;  // the sound output of an `sdl` device; null when virtual
+    // The position as of the last Update. An `sdl` device's output moves on by itself, so a call
+    // answers with this one reading, the one its header flags agree with.
+    uint64_t position = 0;
 
     void Notify(Notifications& out, UINT message, DWORD_PTR parameter = 0) const
     {
@@ -77,7 +85,12 @@ struct Device {
         }
     }
 
-    uint64_t Position() const { return std::min(SamplesIn(playedNanos, rate), written); }
+    uint64_t Position() const
+    {
+        const uint64_t played =
+            output ? output->Consumed() / blockAlign : SamplesIn(playedNanos, rate);
+        return std::min(played, written);
+    }
 
     // Brings the play time up to `now` and retires the headers played to their end. Time in which
     // the device has nothing left to play does not count, so a later write starts from there.
@@ -88,7 +101,7 @@ struct Device {
         }
         anchor = now;
         playedNanos = std::min(playedNanos, NanosFor(written, rate));
-        const uint64_t position = Position();
+        position = Position();
         while (!queue.empty() && queue.front().end <= position) {
             WAVEHDR* header = queue.front().header;
             header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
@@ -114,6 +127,7 @@ struct WaveState {
     uintptr_t serial = 0;
     bool manualClock = false;
     int64_t manualNanos = 0;
+    uint32_t failingPositionQueries = 0;
 
     int64_t Now() const
     {
@@ -171,7 +185,7 @@ void ReadBackendFromEnvironment()
             gBackend = backend;
         } else {
             std::fprintf(stderr,
-                         "winlite: WINLITE_AUDIO=%s is neither \"virtual\" nor \"none\"; "
+                         "winlite: WINLITE_AUDIO=%s is not \"virtual\", \"none\" or \"sdl\"; "
                          "using \"virtual\"\n",
                          value);
         }
@@ -236,7 +250,18 @@ bool ParseWaveBackend(std::string_view name, WaveBackend& backend)
         backend = WaveBackend::None;
         return true;
     }
+    if (name == "sdl") {
+        backend = WaveBackend::Sdl;
+        return true;
+    }
     return false;
+}
+
+void FailWavePositionQueries(uint32_t count)
+{
+    WaveState& state = Wave();
+    std::lock_guard lock(state.mutex);
+    state.failingPositionQueries = count;
 }
 
 void UseManualWaveClock(bool manual)
@@ -301,17 +326,32 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX fo
     if (callbackType == CALLBACK_FUNCTION && callback == 0 && !query) {
         return MMSYSERR_INVALPARAM;
     }
-    if (winlite::GetWaveBackend() == winlite::WaveBackend::None) {
+    const winlite::WaveBackend backend = winlite::GetWaveBackend();
+    if (backend == winlite::WaveBackend::None) {
         return MMSYSERR_NODRIVER;
     }
     if (deviceId != WAVE_MAPPER && deviceId != 0) {
         return MMSYSERR_BADDEVICEID;
     }
-    if (MMRESULT result = winlite::CheckFormat(*format); result != MMSYSERR_NOERROR || query) {
+    if (MMRESULT result = winlite::CheckFormat(*format); result != MMSYSERR_NOERROR) {
         return result;
     }
 
     auto opened = std::make_unique<Device>();
+    if (backend == winlite::WaveBackend::Sdl) {
+        // SDL's audio calls are all made under wave-out's lock.
+        std::lock_guard lock(winlite::Wave().mutex);
+        MMRESULT result = MMSYSERR_NOERROR;
+        opened->output = winlite::SdlOutput::Open(*format, result);
+        if (!opened->output) {
+            return result;
+        }
+    }
+    if (query) {
+        std::lock_guard lock(winlite::Wave().mutex);
+        opened.reset();
+        return MMSYSERR_NOERROR;
+    }
     opened->rate = format->nSamplesPerSec;
     opened->blockAlign = format->nBlockAlign;
     if (callbackType == CALLBACK_FUNCTION) {
@@ -341,7 +381,7 @@ MMRESULT WINAPI waveOutClose(HWAVEOUT handle)
             return WAVERR_STILLPLAYING;
         }
         device.Notify(notifications, WOM_CLOSE);
-        state.devices.erase(reinterpret_cast<uintptr_t>(handle));
+        state.devices.erase(reinterpret_cast<uintptr_t>(handle));  // and its sound output
         return MMSYSERR_NOERROR;
     });
 }
@@ -386,6 +426,12 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size)
         if (state.Queued(header)) {
             return WAVERR_STILLPLAYING;
         }
+        if (device.output) {
+            const MMRESULT started = device.output->Queue(header->lpData, header->dwBufferLength);
+            if (started != MMSYSERR_NOERROR) {
+                return started;
+            }
+        }
         // Loops (WHDR_BEGINLOOP, dwLoops) are not played: every header plays once.
         header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_DONE)) | WHDR_INQUEUE;
         device.written += header->dwBufferLength / device.blockAlign;
@@ -399,6 +445,9 @@ MMRESULT WINAPI waveOutPause(HWAVEOUT handle)
 {
     return winlite::WithDevice(handle, [](WaveState&, Device& device, Notifications&) -> MMRESULT {
         device.paused = true;
+        if (device.output) {
+            device.output->Pause(true);
+        }
         return MMSYSERR_NOERROR;
     });
 }
@@ -407,16 +456,23 @@ MMRESULT WINAPI waveOutRestart(HWAVEOUT handle)
 {
     return winlite::WithDevice(handle, [](WaveState&, Device& device, Notifications&) -> MMRESULT {
         device.paused = false;  // the play time counts from `anchor`, which is now
+        if (device.output) {
+            device.output->Pause(false);
+        }
         return MMSYSERR_NOERROR;
     });
 }
 
 // Stops, hands every queued header back as done and puts the position back to 0. The device is
-// left as it was opened: not paused.
+// left as it was opened: not paused. A sound output reads none of the buffers any more.
 MMRESULT WINAPI waveOutReset(HWAVEOUT handle)
 {
     return winlite::WithDevice(handle, [](WaveState&, Device& device,
                                           Notifications& notifications) -> MMRESULT {
+        if (device.output) {
+            device.output->Stop();
+            device.output->Pause(false);
+        }
         for (const winlite::QueuedHeader& q : device.queue) {
             q.header->dwFlags =
                 (q.header->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
@@ -425,6 +481,7 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT handle)
         device.queue.clear();
         device.paused = false;
         device.playedNanos = 0;
+        device.position = 0;
         device.written = 0;
         return MMSYSERR_NOERROR;
     });
@@ -435,11 +492,16 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT handle)
 // unsupported type to one it supports.
 MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size)
 {
-    return winlite::WithDevice(handle, [=](WaveState&, Device& device, Notifications&) -> MMRESULT {
+    return winlite::WithDevice(handle, [=](WaveState& state, Device& device,
+                                           Notifications&) -> MMRESULT {
         if (time == nullptr || size < sizeof(MMTIME)) {
             return MMSYSERR_INVALPARAM;
         }
-        const uint64_t samples = device.Position();
+        if (state.failingPositionQueries > 0) {
+            --state.failingPositionQueries;
+            return MMSYSERR_ERROR;
+        }
+        const uint64_t samples = device.position;
         switch (time->wType) {
         case TIME_BYTES:
             time->u.cb = static_cast<DWORD>(samples * device.blockAlign);

@@ -64,16 +64,21 @@ bool SaveImagePng(const Image& image, const std::string& path, std::string& erro
 enum class WaveBackend {
     Virtual,  // the default: the play position advances with a clock at the format's sample rate
     None,     // no device: waveOutOpen fails with MMSYSERR_NODRIVER
+    Sdl,      // real sound through SDL2's audio; the position is what the device has consumed
 };
 void SetWaveBackend(WaveBackend backend);
 WaveBackend GetWaveBackend();
-// Parses "virtual" or "none"; false for anything else.
+// Parses "virtual", "none" or "sdl"; false for anything else.
 bool ParseWaveBackend(std::string_view name, WaveBackend& backend);
 
 // The virtual backend's clock. By default it follows the steady system clock; a test can take it
 // over and advance it by hand, which makes play positions exact.
 void UseManualWaveClock(bool manual);
 void AdvanceWaveClock(uint32_t milliseconds);
+
+// A device whose position query fails: the next `count` waveOutGetPosition calls, on any device
+// and any backend, fail with MMSYSERR_ERROR. 0 ends a run of failures early.
+void FailWavePositionQueries(uint32_t count);
 
 // ---- Fonts ---------------------------------------------------------------------------------------
 

@@ -327,9 +327,8 @@ A_Err DeathHook(AEGP_GlobalRefcon global, AEGP_DeathRefcon refcon)
         g.viewMenu = nullptr;
     }
     // 8. The devices are closed too: their callback lives in this module, which the host unloads.
-    EndPlayback();
+    ReleasePlayback();
     UnloadClip();
-    ClosePlaybackDevices();
     // 9.
     ReleaseToolkitSuites();
     // 10.

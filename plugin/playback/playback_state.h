@@ -1,6 +1,6 @@
 // The playback section: the two wave-out devices opened at entry, the format, the one buffer header
-// that points straight into the loaded samples, and the request word the user interface writes and
-// the monitor thread honours.
+// that points straight into the loaded samples, the request word the user interface writes and
+// the monitor thread honours, and what the monitor shares with the user-interface thread.
 #pragma once
 
 #include <atomic>
@@ -20,6 +20,16 @@ struct PlaybackState {
     int32_t playOrigin;  // sample frame at which the current playback began
     // Shared with the playback monitor thread without a lock: PlayRequest values.
     std::atomic<uint8_t> playRequest;
+    // The frame grid as the playback started; the monitor reads these, never the analysis.
+    float monitorSamplesPerFrame;
+    int32_t monitorFrameCount;
+    // 1 from the start of a monitor until its last access to this record.
+    std::atomic<uint8_t> monitorRunning;
+    // Display updates the monitor asked for that the user-interface thread has not made yet
+    // (DisplayUpdate bits), and the hidden window whose message makes them.
+    std::atomic<uint32_t> pendingUpdates;
+    HWND updateWindow;
 };
 
 static_assert(std::atomic<uint8_t>::is_always_lock_free);
+static_assert(std::atomic<uint32_t>::is_always_lock_free);

@@ -10,23 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "sdk/win32.h"
+#include "tests/unit/winlite/waveout_support.h"
 #include "winlite/winlite.h"
 
 namespace {
 
-constexpr DWORD kRate = 44100;
-
-WAVEFORMATEX Format(WORD channels, WORD bits = 16, DWORD rate = kRate)
-{
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    f.nAvgBytesPerSec = f.nBlockAlign * rate;
-    return f;
-}
+using waveout_test::Format;
+using waveout_test::kRate;
 
 // A mono 16-bit device at 44100 Hz on the manual clock, and buffers of a given length.
 class WaveOutTest : public testing::Test {
@@ -40,11 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(waveOutReset(device_), MMSYSERR_NOERROR);
-        for (WAVEHDR& h : headers_) {
-            EXPECT_EQ(waveOutUnprepareHeader(device_, &h, sizeof(h)), MMSYSERR_NOERROR);
-        }
-        EXPECT_EQ(waveOutClose(device_), MMSYSERR_NOERROR);
+        waveout_test::ResetAndClose(device_, headers_);
         winlite::UseManualWaveClock(false);
     }
 
@@ -252,6 +238,8 @@ TEST(WaveOutOpen, NoneBackendHasNoDevice)
     EXPECT_EQ(backend, winlite::WaveBackend::None);
     ASSERT_TRUE(winlite::ParseWaveBackend("virtual", backend));
     EXPECT_EQ(backend, winlite::WaveBackend::Virtual);
+    ASSERT_TRUE(winlite::ParseWaveBackend("sdl", backend));
+    EXPECT_EQ(backend, winlite::WaveBackend::Sdl);
     EXPECT_FALSE(winlite::ParseWaveBackend("Virtual", backend));
     EXPECT_FALSE(winlite::ParseWaveBackend("", backend));
 
@@ -278,9 +266,11 @@ TEST(WaveOutBackendDeathTest, EnvironmentChoosesTheStartingBackend)
     EXPECT_EXIT(backendIs(winlite::WaveBackend::None), testing::ExitedWithCode(0), "");
     setenv("WINLITE_AUDIO", "virtual", 1);
     EXPECT_EXIT(backendIs(winlite::WaveBackend::Virtual), testing::ExitedWithCode(0), "");
+    setenv("WINLITE_AUDIO", "sdl", 1);
+    EXPECT_EXIT(backendIs(winlite::WaveBackend::Sdl), testing::ExitedWithCode(0), "");
     setenv("WINLITE_AUDIO", "loud", 1);
     EXPECT_EXIT(backendIs(winlite::WaveBackend::Virtual), testing::ExitedWithCode(0),
-                "WINLITE_AUDIO=loud is neither \"virtual\" nor \"none\"");
+                "WINLITE_AUDIO=loud is not \"virtual\", \"none\" or \"sdl\"");
     unsetenv("WINLITE_AUDIO");
 }
 
