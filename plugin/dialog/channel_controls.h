@@ -46,7 +46,8 @@ void PointCountChanged(ADMItemRef field, CurveEditorState& curve, int32_t editor
 
 // A "Solo" box (80 positive, 79 negative): on, the views and the keyframe output show that area's
 // sum alone and the controls that would change the channel or the range are disabled; off, the
-// channel output is shown again and the controls come back as the impulse boxes allow.
+// channel output is shown again, the controls come back as the impulse boxes allow, and a channel
+// in impulse mode is reshaped with it (whatever was reshaped while soloing went without it).
 void SoloChanged(ADMItemRef box, ChannelStage stage);
 
 // "Impulse Only" (67): only the marked impulses stay. Off also turns "Max" off and disables it.
