@@ -81,7 +81,8 @@ void RangeChosen(ADMItemRef popup)
         const float handleMax = static_cast<float>(meter.handleMax);
         meter.topLevel[c] = 1.0f;
         meter.bottomLevel[c] = 0.0f;
-        meter.handleTop[c] = static_cast<int32_t>(std::trunc(handleMax - handleMax * meter.topLevel[c]));
+        meter.handleTop[c] =
+            static_cast<int32_t>(std::trunc(handleMax - handleMax * meter.topLevel[c]));
         meter.handleBottom[c] =
             static_cast<int32_t>(std::trunc(handleMax - handleMax * meter.bottomLevel[c]));
         meter.levelSpan[c] = meter.topLevel[c] - meter.bottomLevel[c];

@@ -334,7 +334,8 @@ const FailureCase kAfterLoad[] = {
     {"AEGP_GetItemName", 1, Box("Internal Error: Unable to get item name")},
     // The layer popup's refill.
     {"AEGP Comp Suite", 1, Box("Internal Error: Unable to retrieve composition from item.")},
-    {"AEGP Layer Suite", 1, Box("Internal Error: Unable to get number of layers from composition.")},
+    {"AEGP Layer Suite", 1,
+     Box("Internal Error: Unable to get number of layers from composition.")},
     {"AEGP Item Suite", 3, Box("Internal Error: Unable to get item flags")},
     {"AEGP_GetCompFromItem", 1, Box("Internal Error: Unable to retrieve composition from item.")},
     {"AEGP_GetCompNumLayers", 1,

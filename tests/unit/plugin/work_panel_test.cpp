@@ -111,7 +111,7 @@ protected:
     }
 };
 
-// ---- The sliders at both ends ---------------------------------------------------------------------
+// ---- The sliders at both ends -------------------------------------------------------------------
 
 struct SliderCase {
     int32_t id;
@@ -219,7 +219,7 @@ TEST_F(WorkPanelTest, AnEnabledCurveFollowsItsLengthPointsAndReset)
     EXPECT_NE(Snapshot().stage[0][kStageOutput], before.stage[0][kStageOutput]);
 }
 
-// ---- Switching channels ---------------------------------------------------------------------------
+// ---- Switching channels -------------------------------------------------------------------------
 
 TEST_F(WorkPanelTest, SwitchingChannelsShowsEachChannelsSettingsAndChangesNothingElse)
 {
@@ -347,7 +347,7 @@ TEST_F(WorkPanelTest, AfterAMonoLoadLeftAndRightStayDisabledOnEveryChannel)
     }
 }
 
-// ---- Impulses, solo and range ---------------------------------------------------------------------
+// ---- Impulses, solo and range -------------------------------------------------------------------
 
 TEST_F(WorkPanelTest, ImpulseOnlyOffAlsoTurnsMaxOff)
 {
@@ -492,7 +492,7 @@ TEST_F(WorkPanelTest, TheRangePopupOpensTheManualRangeAndTheAutomaticOneDropsThe
     }
 }
 
-// ---- The view area and the keyframe column --------------------------------------------------------
+// ---- The view area and the keyframe column ------------------------------------------------------
 
 TEST_F(WorkPanelTest, StopWhileNothingPlaysClearsTheCurrentPointAndTheRange)
 {
@@ -585,7 +585,7 @@ TEST_F(WorkPanelTest, TheToggleButtonAlternatesBetweenTheSpectrumAndTheCurveEdit
     }
 }
 
-// ---- Leaving and loading again --------------------------------------------------------------------
+// ---- Leaving and loading again ------------------------------------------------------------------
 
 struct EarlyReturnCase {
     const char* what;
