@@ -79,6 +79,8 @@ bool LoadAndAnalyse()
     if (ErrorReportedSinceLoad()) {
         return false;
     }
+    // A layer that could not be read again without a report (its span no longer fits the time
+    // base) is not analysed either.
     if (!layerRead) {
         AbandonLoad();
         return false;
