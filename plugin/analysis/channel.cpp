@@ -89,7 +89,7 @@ typedef int32_t Int8 __attribute__((vector_size(32)));
     return sum;
 }
 
-// Steps 2.1 to 2.3 of the channel computation: the covered share of each area, per frame. The two
+// The measuring of the channel computation: the covered share of each area, per frame. The two
 // areas' cells come in two lists, each in cell order, since each sum takes only its own cells.
 [[gnu::always_inline]] inline void SumCoveredAreasBody(const float* plane, int32_t frames, float k,
                                                        const CellMeasure* positiveCells,
@@ -342,10 +342,10 @@ void ComputeChannel(int32_t channel)
     }
     const int32_t frames = a.frameCount;
 
-    // 1. Spectrum value to grid rows.
+    // Spectrum value to grid rows.
     const float k = g.channelGain[channel] / static_cast<float>(g.spectrumHeight * g.cellHeight);
 
-    // 2. The covered share of each area per frame, and its range over the frames 5 < f < F - 5.
+    // The covered share of each area per frame, and its range over the frames 5 < f < F - 5.
     // The cells are taken positive area first, then negative area, each in cell order.
     CellMeasure cells[kMaxCells];
     int32_t counts[2] = {0, 0};
@@ -373,7 +373,7 @@ void ComputeChannel(int32_t channel)
         hi = std::max(hi, static_cast<float>(positive[f]));
     }
 
-    // 3. Smoothing over seven frames, from the values before smoothing.
+    // Smoothing over seven frames, from the values before smoothing.
     const float sigma = ch.smoothing;
     if (sigma != 0.0f && !ch.impulseMode) {
         const float a4 = sigma / 4.0f;
@@ -402,7 +402,7 @@ void ComputeChannel(int32_t channel)
         }
     }
 
-    // 4. The automatic positive range follows the sums.
+    // The automatic positive range follows the sums.
     if (!ch.manualRange) {
         LevelRange& range = g.positiveMeter;
         const float handleMax = static_cast<float>(range.handleMax);
@@ -414,7 +414,6 @@ void ComputeChannel(int32_t channel)
         range.rangeNarrowed[channel] = 1;
     }
 
-    // 5.
     ShapeChannel(channel);
     InvalidateItem(kItemPositiveMeter);
 }
@@ -438,7 +437,7 @@ void ShapeChannel(int32_t channel)
     // The spare entry keeps a fixed 0 for the fall-off's look past the last frame.
     out[frames] = 0.0f;
 
-    // 1. Level ranges and the negative weight.
+    // Level ranges and the negative weight.
     float rise = 0.0f;
     for (int32_t f = 0; f < frames; ++f) {
         const float p = Normalised(positive[f], g.positiveMeter, channel);
@@ -453,10 +452,9 @@ void ShapeChannel(int32_t channel)
         }
     }
 
-    // 2.
     ch.speedScale = 1.0f / rise;
 
-    // 3. Impulses: the rises only, scaled by the largest one, and the peak of every run of values
+    // Impulses: the rises only, scaled by the largest one, and the peak of every run of values
     // above the threshold that ends at an exact 0.
     std::memset(marks, 0, static_cast<size_t>(frames) + 1);
     if (ch.impulseMode) {
@@ -487,7 +485,7 @@ void ShapeChannel(int32_t channel)
         }
     }
 
-    // 4. While a threshold line is dragged the impulse channel shows its differentiated signal.
+    // While a threshold line is dragged the impulse channel shows its differentiated signal.
     if (!g.thresholdPreview) {
         if (ch.impulseMax) {
             for (int32_t f = 0; f < frames; ++f) {
@@ -502,7 +500,7 @@ void ShapeChannel(int32_t channel)
         }
     }
 
-    // 5. and 6.
+    // The fall-off after every peak, then the fade-in ahead of it.
     const bool previewing = ch.impulseMode && g.thresholdPreview;
     const bool fallOffEnabled = g.fallOff.curveEnabled[channel] != 0;
     const bool fallOffRuns = fallOffEnabled && !previewing;
@@ -514,7 +512,7 @@ void ShapeChannel(int32_t channel)
                     fallOffEnabled);
     }
 
-    // 7. The marks are again 0 or 1.
+    // The marks are again 0 or 1.
     if (fallOffRuns) {
         for (int32_t f = 0; f < frames; ++f) {
             if (marks[f] > 5) {
@@ -523,7 +521,6 @@ void ShapeChannel(int32_t channel)
         }
     }
 
-    // 8.
     ComputeKeyframeOutput(true);
 }
 
@@ -585,7 +582,7 @@ void BuildSmoothCurve(int32_t channel, CurveEditorState& curve)
     const float* level = curve.pointLevel[channel];
     float* values = curve.curve[channel];
 
-    // 1. Curve steps per segment and the starting slope.
+    // Curve steps per segment and the starting slope.
     const int32_t m = static_cast<int32_t>(100.0f / static_cast<float>(n) + 0.5f);
     const float mf = static_cast<float>(m);
     float d1 = level[0] / 7.0f;
@@ -594,7 +591,7 @@ void BuildSmoothCurve(int32_t channel, CurveEditorState& curve)
     float d3 = 0.0f;
     int32_t segment = 0;
 
-    // 2. Each segment a cubic by forward differences: it starts with the running slope, aims at
+    // Each segment a cubic by forward differences: it starts with the running slope, aims at
     // its control point and ends with an estimated slope.
     for (int32_t i = 0; i < kCurveSteps; ++i) {
         if (i % m == 0) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 inline constexpr int32_t kMaxCells = 3000;
+// The smoother slider's position is the smoothing times this.
+inline constexpr float kSmootherScale = 8.75f;
 
 enum ChannelInput : uint8_t { kInputMixed = 0, kInputLeft = 1, kInputRight = 2 };
 enum CellGroup : uint8_t { kGroupPositive = 0, kGroupNegative = 1 };

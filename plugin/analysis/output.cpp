@@ -93,11 +93,10 @@ void ComputeKeyframeOutput(bool normalise)
     const int32_t frames = a.frameCount;
     const float spf = a.samplesPerFrame;
 
-    // 1.
     view.outputRangeValid = 0;
     Range range;
 
-    // 2. With "Scale" only the frames around the visible range count.
+    // With "Scale" only the frames around the visible range count.
     CountedFrames counted{0, frames};
     if (BoxChecked(kItemScale)) {
         const float start = static_cast<float>(view.viewStart) / spf;
@@ -106,7 +105,7 @@ void ComputeKeyframeOutput(bool normalise)
             static_cast<int32_t>((static_cast<float>(view.viewLength) / spf + start) + 2.5f);
     }
 
-    // 3. The frames computed: first .. end - 1.
+    // The frames computed: first .. end - 1.
     int32_t first = 0;
     int32_t end = frames - 2;
     if (view.inOutActive) {
@@ -122,7 +121,7 @@ void ComputeKeyframeOutput(bool normalise)
 
     const int32_t mode = g.outputMode;
     if (mode == kModeKeyframe || mode == kModeBasic) {
-        // 4. A starting value moved up by one channel and down by another.
+        // A starting value moved up by one channel and down by another.
         float start, highest, lowest;
         int32_t p, q;
         if (mode == kModeKeyframe) {
@@ -169,7 +168,7 @@ void ComputeKeyframeOutput(bool normalise)
         }
         view.outputRangeValid = 1;
     } else if (mode == kModeSpeed) {
-        // 5. A position moved each frame by a speed the channels set.
+        // A position moved each frame by a speed the channels set.
         const float start = FieldValue(kItemSpeedStart);
         const float neutral = FieldValue(kItemSpeedNeutral);
         const float fastest = FieldValue(kItemSpeedMax);
@@ -198,7 +197,7 @@ void ComputeKeyframeOutput(bool normalise)
         }
         view.outputRangeValid = 1;
     } else if (mode == kModeSpeedChange) {
-        // 6. A position driven by an acceleration the channels set, with speed and value limits.
+        // A position driven by an acceleration the channels set, with speed and value limits.
         const float start = FieldValue(kItemAccelInitValue);
         const float initialSpeed = FieldValue(kItemAccelInitSpeed);
         const float neutral = FieldValue(kItemAccelNeutral);
@@ -232,9 +231,9 @@ void ComputeKeyframeOutput(bool normalise)
         }
         view.outputRangeValid = 1;
     }
-    // 7. Any other mode computes nothing.
+    // Any other mode computes nothing.
 
-    // 8. Outside the in/out range the output rests at the lowest value.
+    // Outside the in/out range the output rests at the lowest value.
     if (view.inOutActive) {
         for (int32_t f = 0; f < std::min(first, frames - 1); ++f) {
             out[f] = range.lo;
@@ -244,14 +243,13 @@ void ComputeKeyframeOutput(bool normalise)
         }
     }
 
-    // 9. An output whose counted frames are all equal is shown at 0.
+    // An output whose counted frames are all equal is shown at 0.
     if (normalise && view.outputRangeValid) {
         for (int32_t f = 0; f <= frames - 2; ++f) {
             out[f] = range.hi != range.lo ? (out[f] - range.lo) / (range.hi - range.lo) : 0.0f;
         }
     }
 
-    // 10.
     view.outputMax = range.hi;
     view.outputMin = range.lo;
 }

@@ -450,7 +450,7 @@ float AnalyseRenderings(int32_t rowEstimate, unsigned workerLimit)
         }
         peak = std::max(peak, AnalyseChannelRows(plan, a, grid, sources[i], rowEnd, progressStep,
                                                  workerLimit));
-        // 6. One more than the last computed row.
+        // One more than the last computed row.
         a.frameCount = rowEnd;
     }
     return peak;
@@ -518,14 +518,13 @@ void AnalyseClip()
     GlobalData& g = *gData;
     AnalysisState& a = g.analysis;
 
-    // 1.
     SetProgressMessage(kAnalysisProgressText, true);
     OpenProgress();
     ReleaseAnalysis();
     float analysisPeak = 0.0f;
     const int32_t n = a.fftSize;
 
-    // 2. Samples per frame, divided in double precision and rounded to a float once.
+    // Samples per frame, divided in double precision and rounded to a float once.
     const float spf = static_cast<float>(g.loadFormat.sample_rateF / g.span.compFrameRate);
     a.samplesPerFrame = spf;
     // Without a usable frame rate there is no frame grid to analyse.
@@ -534,7 +533,7 @@ void AnalyseClip()
         return;
     }
 
-    // 3. The row estimate F0; the windows' offsets (half, halfFrame, third) come with the rows.
+    // The row estimate F0; the windows' offsets (half, halfFrame, third) come with the rows.
     const int32_t sampleCount = std::max(g.samples.sampleCount, 0);
     const int32_t rowEstimate = static_cast<int32_t>(static_cast<float>(sampleCount) / spf + 2.0f);
     a.frameCount = rowEstimate;
@@ -544,7 +543,7 @@ void AnalyseClip()
         return;
     }
 
-    // 4. "Spectrum Data": three planes, plane p at byte p * (4 * 1024 * F0 + 4), all zero.
+    // "Spectrum Data": three planes, plane p at byte p * (4 * 1024 * F0 + 4), all zero.
     const uint64_t spectrumSize = uint64_t{12} * 1024 * (static_cast<uint64_t>(rowEstimate) + 2);
     void* spectrumBlock = nullptr;
     bool allocated = false;
@@ -561,11 +560,11 @@ void AnalyseClip()
             reinterpret_cast<float*>(static_cast<uint8_t*>(spectrumBlock) + p * planeStride);
     }
 
-    // 5. and 6.
+    // The rows of every loaded rendering, each into its plane.
     analysisPeak = AnalyseRenderings(rowEstimate, 0);
     const int32_t frames = a.frameCount;
 
-    // 7. "Output Data": 43 bytes per frame row and one spare row.
+    // "Output Data": 43 bytes per frame row and one spare row.
     const uint64_t outputSize = uint64_t{43} * (static_cast<uint64_t>(frames) + 2);
     void* outputBlock = nullptr;
     err = NewLockedBlock(*memory, kOutputBlockName, outputSize, a.outputHandle, outputBlock,
@@ -585,15 +584,12 @@ void AnalyseClip()
     std::memset(outputBlock, 0, static_cast<size_t>(outputSize));
     LayOutOutputBlock(static_cast<uint8_t*>(outputBlock), frames);
 
-    // 8.
     SetAutomaticGain(analysisPeak);
 
-    // 9.
     for (int32_t c = 0; c < kChannels; ++c) {
         ComputeChannel(c);
     }
 
-    // 10.
     CloseProgress();
     ReleaseMemorySuite();
 }

@@ -304,7 +304,7 @@ namespace {
     float* re = scratch.re;
     float* im = scratch.im;
 
-    // 1. The work array starts at zero; 2. each windowed input value goes to its bit-reversed
+    // The work array starts at zero; each windowed input value goes to its bit-reversed
     // place. With the usual bit reversal this is done together with the first three stages; with
     // another permutation every real part is still written, so each is fetched from its source.
     bool firstStagesDone = false;
@@ -327,7 +327,7 @@ namespace {
         }
     }
 
-    // 3. The butterflies. Those of one stage touch disjoint pairs: any order gives the same bits.
+    // The butterflies. Those of one stage touch disjoint pairs: any order gives the same bits.
     if (n < kChunk || plan.stages < 4) {
         TransformPlain(plan, re, im);
     } else {
@@ -393,7 +393,7 @@ namespace {
         }
     }
 
-    // 4. Magnitudes, each rounded to a float, then weighted in double precision and rounded once.
+    // Magnitudes, each rounded to a float, then weighted in double precision and rounded once.
     int32_t k = 0;
     for (; k + 8 <= half; k += 8) {
         const Float8 vr = Load8(re + k);

@@ -129,7 +129,7 @@ void ReleaseToolkitSuites()
     }
 }
 
-// Step 15: every toolkit suite into its slot; false at the first that the host does not give.
+// Every toolkit suite into its slot; false at the first that the host does not give.
 bool AcquireToolkitSuites()
 {
     GlobalData& g = *gData;
@@ -157,37 +157,34 @@ A_Err FreeGlobalData(const AEGP_MemorySuite1& memory)
     return memory.AEGP_FreeMemHandle(self);
 }
 
-// Steps 5 to 13: the starting values that zero does not give, the devices and the popup menu.
+// The starting values that zero does not give, the devices and the popup menu.
 void StoreStartValues()
 {
     GlobalData& g = *gData;
-    // 5.
+    // The range bars' change procedures and the meters' stages.
     g.zoomBar.changeProc = ApplyZoomBarToView;
     g.spanBar.changeProc = SpanBarChanged;
     g.zoomBar.liveUpdate = 1;
     g.positiveMeter.meterStage = kStagePositive;
     g.negativeMeter.meterStage = kStageNegative;
-    // 6., 8. and 9.: the buffer header, the wave format and both devices.
+    // The buffer header, the wave format and both devices.
     OpenPlaybackDevices();
-    // 7.
+    // The band tables.
     std::memcpy(g.analysis.binsPerBand, kBinsPerBand, sizeof kBinsPerBand);
     std::memcpy(g.analysis.bandsPerGroup, kBandsPerGroup, sizeof kBandsPerGroup);
-    // 10.
     std::memcpy(g.trackColours, kTrackColours, sizeof kTrackColours);
-    // 11.
     PrepareTransform(kTransformSize);
-    // 12.
+    // No analysis yet and no peaks.
     g.analysis.spectrumHandle = nullptr;
     std::memset(g.peakLevel, 0, sizeof g.peakLevel);
-    // 13.
     g.viewMenu = CreatePopupMenu();
 }
 
-// Steps 16 to 18: the menu command and the three hooks. Returns the last host error.
+// The menu command and the three hooks. Returns the last host error.
 A_Err AddCommandAndHooks(CallbackSuites& suites)
 {
     GlobalData& g = *gData;
-    // 16.
+    // The menu command.
     A_Err err = A_Err_NONE;
     const AEGP_CommandSuite1* commands = UseCommandSuite(suites, err);
     AEGP_Command command = 0;
@@ -203,7 +200,7 @@ A_Err AddCommandAndHooks(CallbackSuites& suites)
                                                AEGP_MENU_INSERT_SORTED);
         failed = ReportError(err, kInsertMenuError) != A_Err_NONE;
     }
-    // 17. Stops at the first registration that fails.
+    // The three hooks; the registration stops at the first that fails.
     if (err == A_Err_NONE) {
         const AEGP_RegisterSuite2* registry = UseRegisterSuite(suites, err);
         if (registry) {
@@ -220,7 +217,6 @@ A_Err AddCommandAndHooks(CallbackSuites& suites)
             failed = ReportError(err, kDeathHookError) != A_Err_NONE;
         }
     }
-    // 18.
     if (failed) {
         ShowHostMessage(kNoHooksMessage);
     }
@@ -237,7 +233,7 @@ extern "C" A_Err GPMain_Beatbind(SPBasicSuite* basic, A_long majorVersion, A_lon
         return A_Err_PARAMETER;
     }
     CallbackSuites suites;
-    // 1.
+    // The state record, locked for the plug-in's life.
     A_Err err = A_Err_NONE;
     const auto* memory = static_cast<const AEGP_MemorySuite1*>(
         UseSuite(suites, basic, kAEGPMemorySuite, kAEGPMemorySuiteVersion1, err));
@@ -257,23 +253,20 @@ extern "C" A_Err GPMain_Beatbind(SPBasicSuite* basic, A_long majorVersion, A_lon
         ShowHostMessageWith(basic, pluginId, kAllocationMessage);
         return err;
     }
-    // 2.
     gData = StartGlobalData(block);
     GlobalData& g = *gData;
-    // 3. Before the header is filled: the message goes through the suite given here.
+    // The bitmaps and the font. Before the header is filled: the message goes through the suite given here.
     if (!LoadViewResources(pluginPath)) {
         ReportError(ShowHostMessageWith(basic, pluginId, kResourcesMessage), kUtilityError);
     }
-    // 4.
+    // The header.
     g.selfHandle = handle;
     g.commandId = 0;
     g.pluginId = pluginId;
     g.basicSuite = basic;
-    // 5. to 13.
     StoreStartValues();
-    // 14.
     *globalRefcon = gData;
-    // 15. Without the toolkit there is no dialog to offer: everything goes back and no command
+    // Without the toolkit there is no dialog to offer: everything goes back and no command
     // is added.
     if (!AcquireToolkitSuites()) {
         ShowHostMessage(kToolkitMessage);
@@ -287,7 +280,6 @@ extern "C" A_Err GPMain_Beatbind(SPBasicSuite* basic, A_long majorVersion, A_lon
         FreeGlobalData(*memory);
         return A_Err_NONE;
     }
-    // 16. to 19.
     return AddCommandAndHooks(suites);
 }
 
@@ -313,27 +305,24 @@ A_Err DeathHook(AEGP_GlobalRefcon global, AEGP_DeathRefcon refcon)
     }
     GlobalData& g = *gData;
     CallbackSuites suites;
-    // 1.
     ReleaseAnalysis();
-    // 2. to 6.
+    // The views' pictures and window procedures.
     ReleaseSpectrumDisplay();
     ReleaseWaveformView();
     ReleaseLevelMeters();
     RestoreSourcePopups();
     ReleaseCurveEditors();
-    // 7.
     if (g.viewMenu) {
         DestroyMenu(g.viewMenu);
         g.viewMenu = nullptr;
     }
-    // 8. The devices are closed too: their callback lives in this module, which the host unloads.
+    // A running playback and the devices, then the loaded sound. The devices are closed too: their
+    // callback lives in this module, which the host unloads.
     ReleasePlayback();
     UnloadClip();
-    // 9.
     ReleaseToolkitSuites();
-    // 10.
     ReleaseViewResources();
-    // 11.
+    // Last the record itself.
     A_Err err = A_Err_NONE;
     const AEGP_MemorySuite1* memory = UseMemorySuite(suites, err);
     if (!memory) {

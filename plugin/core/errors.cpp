@@ -28,23 +28,20 @@ A_Err ReportError(A_Err err, const char* message)
         return err;
     }
     GlobalData& g = *gData;
-    // 1. From here on the views ignore input and paint nothing.
+    // From here on the views ignore input and paint nothing.
     g.soundReady = 0;
-    // 2.
     ReleaseAnalysis();
-    // 3. The device stops reading the sample buffer before the buffer goes.
+    // The device stops reading the sample buffer before the buffer goes.
     EndPlayback();
     UnloadClip();
-    // 4. Back to the compact source layout, once the dialog exists.
+    // Back to the compact source layout, once the dialog exists.
     HWND owner = nullptr;
     if (g.dialogs.mainDialog && g.adm.dialog) {
         ShowWorkPanel(false);
         ShowSourcePanel(true);
         owner = g.adm.dialog->GetWindowRef(g.dialogs.mainDialog);
     }
-    // 5.
     MessageBoxA(owner, text, kMessageCaption, MB_OK);
-    // 6.
     CloseProgress();
     return err;
 }

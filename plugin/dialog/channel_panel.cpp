@@ -1,9 +1,12 @@
 #include "plugin/dialog/channel_panel.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
+#include "plugin/dialog/item_access.h"
 #include "plugin/dialog/mode_panels.h"
 #include "plugin/source/source_time.h"
 
@@ -22,54 +25,16 @@ constexpr int32_t kCurveControls[] = {
     kItemFadeInPointsLabel, kItemFallOffPointsLabel,
 };
 
-ADMItemRef Item(int32_t id)
-{
-    return gData->dialogs.item[id];
-}
-
-void SetChecked(int32_t id, bool on)
-{
-    if (ADMItemRef item = Item(id)) {
-        gData->adm.item->SetBooleanValue(item, on);
-    }
-}
-
-void SetEnabled(int32_t id, bool enable)
-{
-    if (ADMItemRef item = Item(id)) {
-        gData->adm.item->Enable(item, enable);
-    }
-}
-
-void SetShown(int32_t id, bool show)
-{
-    if (ADMItemRef item = Item(id)) {
-        gData->adm.item->Show(item, show);
-    }
-}
-
-void SetValue(int32_t id, int32_t value)
-{
-    if (ADMItemRef item = Item(id)) {
-        gData->adm.item->SetIntValue(item, value);
-    }
-}
+// The "Input" radio of each ChannelInput.
+constexpr int32_t kInputRadios[] = {kItemMixedRadio, kItemLeftRadio, kItemRightRadio};
 
 void ChooseRangeEntry(const char* text)
 {
     const ToolkitSuites& adm = gData->adm;
-    ADMItemRef popup = Item(kItemRangePopup);
+    ADMItemRef popup = DialogItem(kItemRangePopup);
     ADMListRef list = popup ? adm.item->GetList(popup) : nullptr;
     if (ADMEntryRef entry = list ? adm.list->FindEntry(list, text) : nullptr) {
         adm.entry->Select(entry, true);
-    }
-}
-
-void RedrawDialog()
-{
-    GlobalData& g = *gData;
-    if (g.dialogs.mainDialog && g.adm.dialog) {
-        g.adm.dialog->Invalidate(g.dialogs.mainDialog);
     }
 }
 
@@ -80,9 +45,78 @@ void SetAllInputs(ChannelInput input)
     }
 }
 
+// The controls that show the channel's own settings, with the impulse boxes and the smoother
+// enabled as its impulse settings allow.
+void ShowChannelSettings(int32_t c)
+{
+    const GlobalData& g = *gData;
+    const ChannelSettings& ch = g.channels[c];
+    SetItemIntValue(kItemFallOffPoints, g.fallOff.pointCount[c]);
+    SetItemIntValue(kItemFadeInPoints, g.fadeIn.pointCount[c]);
+    SetItemOn(kItemImpulseMode, ch.impulseMode != 0);
+    SetItemIntValue(kItemAmplitudeSlider, g.gainPosition[c]);
+    SetItemIntValue(kItemFallOffLength, g.fallOff.curveLength[c]);
+    SetItemIntValue(kItemFadeInLength, g.fadeIn.curveLength[c]);
+    SetItemIntValue(kItemSmootherSlider, static_cast<int32_t>(ch.smoothing * kSmootherScale));
+    SetItemOn(kItemFallOffEnable, g.fallOff.curveEnabled[c] != 0);
+    SetItemOn(kItemFadeInEnable, g.fadeIn.curveEnabled[c] != 0);
+    SetItemOn(kItemImpulseMax, ch.impulseMax != 0);
+    SetItemOn(kItemImpulseOnly, ch.impulseOnly != 0);
+    SetItemEnabled(kItemImpulseOnly, ch.impulseMode != 0);
+    SetItemEnabled(kItemImpulseMax, ch.impulseOnly != 0);
+    SetItemEnabled(kItemSmootherSlider, ch.impulseMode == 0);
+}
+
+// The two frame titles and the "Basic" panel's text name the active channel.
+void ShowChannelNumber(int32_t c)
+{
+    const int n = static_cast<int>(c) + 1;
+    char text[64];
+    std::snprintf(text, sizeof text, "Channel %d Options", n);
+    SetDialogItemText(kItemOptionsFrame, text);
+    std::snprintf(text, sizeof text, "Channel %d Min/Max", n);
+    SetDialogItemText(kItemMinMaxFrame, text);
+    std::snprintf(text, sizeof text, "Currently Active Channel: %d", n);
+    SetDialogItemText(kItemBasicChannelText, text);
+}
+
+// With a manual range the two "Solo" boxes and the balance can be used.
+void ShowRangeMode(bool manual)
+{
+    SetItemEnabled(kItemPositiveSolo, manual);
+    SetItemEnabled(kItemNegativeSolo, manual);
+    SetItemEnabled(kItemBalanceSlider, manual);
+    ChooseRangeEntry(manual ? "Manual" : "Automatic");
+}
+
 }  // namespace
 
-void ActivateChannel(ADMItemRef item, ADMNotifierRef notifier) {}
+void ActivateChannel(ADMItemRef item, ADMNotifierRef notifier)
+{
+    if (!gData || !gData->adm.item || !item) {
+        return;
+    }
+    GlobalData& g = *gData;
+    // A radio that went off, or the radio of the channel already active, changes nothing.
+    const intptr_t channel = reinterpret_cast<intptr_t>(g.adm.item->GetUserData(item));
+    if (!IsItemOn(item) || channel == g.activeChannel || channel < 0 || channel >= kChannels) {
+        return;
+    }
+    const int32_t c = static_cast<int32_t>(channel);
+    g.activeChannel = c;
+    g.spectrumNeedsRender = 1;
+    g.fadeIn.curveNeedsRender = 1;
+    g.fallOff.curveNeedsRender = 1;
+    ShowChannelSettings(c);
+    ShowChannelNumber(c);
+    const uint8_t input = g.channels[c].input;
+    for (uint8_t i = kInputMixed; i <= kInputRight; ++i) {
+        SetItemOn(kInputRadios[i], i == input);
+    }
+    ShowRangeMode(g.channels[c].manualRange != 0);
+    RedrawMainDialog();
+    RecomputeActiveChannel();
+}
 
 void ResetChannels()
 {
@@ -90,10 +124,9 @@ void ResetChannels()
     if (!g.adm.item) {
         return;
     }
-    // 1.
-    SetValue(kItemFadeInPoints, kResetPointCount);
-    SetValue(kItemFallOffPoints, kResetPointCount);
-    // 2. With an empty band mask every channel's sums, and so its output, are 0 in every frame.
+    SetItemIntValue(kItemFadeInPoints, kResetPointCount);
+    SetItemIntValue(kItemFallOffPoints, kResetPointCount);
+    // With an empty band mask every channel's sums, and so its output, are 0 in every frame.
     // The spectrum display's picture still shows the last load's paint: it is drawn anew.
     g.spectrumNeedsRender = 1;
     for (int32_t c = 0; c < kChannels; ++c) {
@@ -107,15 +140,13 @@ void ResetChannels()
         ComputeChannel(c);
         ShapeChannel(c);
     }
-    // 3.
     SetOutputDefaults();
-    // 4.
     g.activeChannel = 0;
-    SetChecked(kItemChannel1Radio, true);
-    // 5.
+    SetItemOn(kItemChannel1Radio, true);
+    // No impulse settings, no smoothing and the automatic range for every channel.
     for (int32_t id : {kItemImpulseMode, kItemFadeInEnable, kItemFallOffEnable, kItemImpulseMax,
                        kItemImpulseOnly}) {
-        SetChecked(id, false);
+        SetItemOn(id, false);
     }
     for (ChannelSettings& channel : g.channels) {
         channel.manualRange = 0;
@@ -125,66 +156,58 @@ void ResetChannels()
         channel.smoothing = 0.0f;
     }
     ChooseRangeEntry("Automatic");
-    SetValue(kItemSmootherSlider, 0);
-    SetEnabled(kItemImpulseOnly, false);
-    SetEnabled(kItemImpulseMax, false);
-    SetEnabled(kItemSmootherSlider, true);
+    SetItemIntValue(kItemSmootherSlider, 0);
+    SetItemEnabled(kItemImpulseOnly, false);
+    SetItemEnabled(kItemImpulseMax, false);
+    SetItemEnabled(kItemSmootherSlider, true);
     // With the automatic range neither side can be soloed nor balanced; a solo left on from the
     // last load would otherwise keep its controls locked behind a disabled box.
-    SetChecked(kItemPositiveSolo, false);
-    SetChecked(kItemNegativeSolo, false);
-    SetEnabled(kItemPositiveSolo, false);
-    SetEnabled(kItemNegativeSolo, false);
-    SetEnabled(kItemBalanceSlider, false);
+    SetItemOn(kItemPositiveSolo, false);
+    SetItemOn(kItemNegativeSolo, false);
+    SetItemEnabled(kItemPositiveSolo, false);
+    SetItemEnabled(kItemNegativeSolo, false);
+    SetItemEnabled(kItemBalanceSlider, false);
     g.stageSelector = kStageOutput;
     for (int32_t id : {kItemRangePopup, kItemImpulseMode, kItemAmplitudeSlider, kItemChannel1Radio,
                        kItemChannel2Radio, kItemChannel3Radio}) {
-        SetEnabled(id, true);
+        SetItemEnabled(id, true);
     }
-    // 6.
-    SetValue(kItemFadeInLength, kResetCurveLength);
-    SetValue(kItemFallOffLength, kResetCurveLength);
+    // Curves of length 20, switched off.
+    SetItemIntValue(kItemFadeInLength, kResetCurveLength);
+    SetItemIntValue(kItemFallOffLength, kResetCurveLength);
     for (int32_t c = 0; c < kChannels; ++c) {
         g.fadeIn.curveLength[c] = kResetCurveLength;
         g.fallOff.curveLength[c] = kResetCurveLength;
     }
-    // 7.
     for (int32_t c = 0; c < kChannels; ++c) {
         g.view.thresholdY[c] = kResetThresholdY;
         g.view.thresholdLevel[c] = kResetThresholdLevel;
     }
     g.view.thresholdDragging = 0;
-    // 8.
     for (int32_t c = 0; c < kChannels; ++c) {
         g.fadeIn.curveEnabled[c] = 0;
         g.fallOff.curveEnabled[c] = 0;
     }
     g.fadeIn.curveNeedsRender = 1;
     g.fallOff.curveNeedsRender = 1;
-    // 9.
-    SetChecked(kItemChannel1Radio, true);
-    SetChecked(kItemChannel2Radio, false);
-    SetChecked(kItemChannel3Radio, false);
+    // Channel 1 is the active one.
+    SetItemOn(kItemChannel1Radio, true);
+    SetItemOn(kItemChannel2Radio, false);
+    SetItemOn(kItemChannel3Radio, false);
     g.activeChannel = 0;
-    // 10.
+    // No current point and no in/out range.
     g.view.needsRender = 1;
     g.view.currentPoint.store(-1);
     g.view.inOutActive = 0;
-    // 11.
-    if (ADMItemRef toggle = Item(kItemCurveToggle)) {
-        g.adm.item->SetText(toggle, "Show Fade In/Fall Off");
-    }
-    // 12. The stream tree's check against the project comes with the stream tree.
-    // 13.
+    SetDialogItemText(kItemCurveToggle, "Show Fade In/Fall Off");
+    // The stream tree's check against the project comes with the stream tree.
     ShowInOutRangeTime();
     ShowCurrentPointTime();
-    RedrawDialog();
-    // 14. The view shows the whole clip.
+    RedrawMainDialog();
+    // The view shows the whole clip.
     g.zoomBar.low = 0;
     g.zoomBar.high = g.zoomBar.max;
-    if (ADMItemRef zoomBar = Item(kItemZoomBar)) {
-        g.adm.item->Invalidate(zoomBar);
-    }
+    InvalidateDialogItem(kItemZoomBar);
 }
 
 void ShowChannelControl(bool show)
@@ -192,11 +215,11 @@ void ShowChannelControl(bool show)
     if (!gData->adm.item) {
         return;
     }
-    SetShown(kItemSpectrum, show);
+    SetItemShown(kItemSpectrum, show);
     for (int32_t id : kCurveControls) {
-        SetShown(id, !show);
+        SetItemShown(id, !show);
     }
-    RedrawDialog();
+    RedrawMainDialog();
 }
 
 void SetInputChoices()
@@ -205,26 +228,25 @@ void SetInputChoices()
     if (!g.adm.item) {
         return;
     }
-    // 1.
-    SetEnabled(kItemRightRadio, false);
-    SetEnabled(kItemLeftRadio, false);
-    SetEnabled(kItemMixedRadio, false);
-    SetChecked(kItemMixedRadio, false);
-    // 2.
+    SetItemEnabled(kItemRightRadio, false);
+    SetItemEnabled(kItemLeftRadio, false);
+    SetItemEnabled(kItemMixedRadio, false);
+    SetItemOn(kItemMixedRadio, false);
+    // The stereo rendering offers both sides and starts every channel on the left one.
     if (g.samples.stereoLoaded) {
-        SetEnabled(kItemRightRadio, true);
-        SetChecked(kItemRightRadio, false);
+        SetItemEnabled(kItemRightRadio, true);
+        SetItemOn(kItemRightRadio, false);
         SetAllInputs(kInputRight);
-        SetEnabled(kItemLeftRadio, true);
-        SetChecked(kItemLeftRadio, true);
+        SetItemEnabled(kItemLeftRadio, true);
+        SetItemOn(kItemLeftRadio, true);
         SetAllInputs(kInputLeft);
     }
-    // 3.
+    // The mixed rendering, when loaded, is where every channel starts.
     if (g.samples.mixedLoaded) {
-        SetEnabled(kItemMixedRadio, true);
-        SetChecked(kItemMixedRadio, true);
-        SetChecked(kItemLeftRadio, false);
-        SetChecked(kItemRightRadio, false);
+        SetItemEnabled(kItemMixedRadio, true);
+        SetItemOn(kItemMixedRadio, true);
+        SetItemOn(kItemLeftRadio, false);
+        SetItemOn(kItemRightRadio, false);
         SetAllInputs(kInputMixed);
     }
 }

@@ -5,8 +5,13 @@
 
 #include "sdk/adm.h"
 
-// Notifier of the three "Channel Select" radios. Copying the chosen channel's settings into the
-// panel is still to be written: for now a choice changes nothing.
+// Notifier of the three "Channel Select" radios (user data 0, 1, 2). A radio turned on for another
+// channel than the active one makes that channel active: its settings go into the panel's controls
+// (the "pts." fields, "Impulse Mode", the amplitude, length and smoother sliders, the "Enable"
+// boxes, "Max" and "Impulse Only", with the impulse boxes and the smoother enabled as its impulse
+// settings allow), the titles name it, its "Input" radio is checked, the range popup shows its
+// range with "Solo" and "Balance:" enabled only for a manual one, and the channel is recomputed.
+// A radio going off, or the active channel's own radio, changes nothing.
 void ActivateChannel(ADMItemRef item, ADMNotifierRef notifier);
 
 // Brings all three channels back to a clean state after a load and analysis: empty band masks,

@@ -2,20 +2,19 @@
 
 #include "plugin/analysis/output.h"
 #include "plugin/core/global_data.h"
+#include "plugin/dialog/channel_controls.h"
+#include "plugin/dialog/item_access.h"
 #include "plugin/dialog/main_dialog.h"
 #include "plugin/dialog/mode_panels.h"
 #include "plugin/dialog/tactline_load.h"
+#include "plugin/keyframes/keyframe_creation.h"
+#include "plugin/keyframes/stream_window.h"
 #include "plugin/playback/playback.h"
 #include "plugin/source/sample_loading.h"
 #include "plugin/source/source_selection.h"
 #include "plugin/source/source_time.h"
 
 namespace {
-
-bool IsOn(ADMItemRef item)
-{
-    return item && gData->adm.item->GetBooleanValue(item);
-}
 
 bool HasChosenEntry(ADMItemRef popup)
 {
@@ -28,9 +27,55 @@ bool HasChosenEntry(ADMItemRef popup)
 void ResetInOutPressed()
 {
     ReadLayerSource();
-    if (HasChosenEntry(gData->dialogs.item[kItemLayerPopup])) {
+    if (HasChosenEntry(DialogItem(kItemLayerPopup))) {
         ResetInOut();
         UpdateMemoryEstimate();
+    }
+}
+
+// A "Use Streams Current Value" box: the mode's starting value comes from the stream itself, so
+// its field is disabled and reads 0 while the box is on.
+void UseCurrentValueChanged(ADMItemRef box, int32_t startField)
+{
+    const bool on = IsItemOn(box);
+    SetItemEnabled(startField, !on);
+    if (on) {
+        SetItemIntValue(startField, 0);
+    }
+}
+
+// "Play": starts playing when nothing plays; during a playback it asks the monitor to pause.
+void PlayPressed()
+{
+    PlaybackState& p = gData->playback;
+    if (p.playRequest.load() == kPlayRequestStop) {
+        StartPlayback();
+    } else {
+        p.playRequest.store(kPlayRequestPause);
+    }
+}
+
+// "Stop": with nothing playing it clears the current point and the in/out range; during a playback
+// it asks the monitor to stop, and the in/out range goes.
+void StopPressed()
+{
+    GlobalData& g = *gData;
+    if (g.playback.playRequest.load() == kPlayRequestStop) {
+        g.view.currentPoint.store(-1);
+        ShowCurrentPointTime();
+        g.transportState.store(kTransportStopped);
+        g.spectrumNeedsRender = 1;
+        g.view.inOutActive = 0;
+        ComputeKeyframeOutput(true);
+        RedrawWaveformView();
+        InvalidateDialogItem(kItemSpectrum);
+        ShowInOutRangeTime();
+    } else {
+        g.playback.playRequest.store(kPlayRequestStop);
+        g.view.inOutActive = 0;
+        ComputeKeyframeOutput(true);
+        g.view.needsRender = 1;
+        InvalidateDialogItem(kItemSpectrum);
     }
 }
 
@@ -52,9 +97,9 @@ void StopTactlinePressed()
 // "Stereo Channel" or "Mixed Channel": loading needs at least one rendering.
 void ChannelBoxChanged()
 {
-    ADMItemRef* item = gData->dialogs.item;
-    const bool any = IsOn(item[kItemStereoChannel]) || IsOn(item[kItemMixedChannel]);
-    gData->adm.item->Enable(item[kItemLoad], any);
+    const bool any =
+        IsItemOn(DialogItem(kItemStereoChannel)) || IsItemOn(DialogItem(kItemMixedChannel));
+    SetItemEnabled(kItemLoad, any);
     UpdateMemoryEstimate();
 }
 
@@ -67,7 +112,7 @@ void CompositionChosen(ADMItemRef popup)
     if (list) {
         adm.list->SetUserData(list, chosen ? adm.entry->GetUserData(chosen) : nullptr);
     }
-    FillLayerList(gData->dialogs.item[kItemLayerPopup]);
+    FillLayerList(DialogItem(kItemLayerPopup));
     ReadLayerSource();
     UpdateMemoryEstimate();
 }
@@ -81,6 +126,104 @@ void LayerChosen()
     }
 }
 
+// "Show Keyframe Out": the keyframe output track and its "Scale" box come and go together.
+void ShowKeyframeOutChanged(ADMItemRef box)
+{
+    GlobalData& g = *gData;
+    SetItemEnabled(kItemScale, IsItemOn(box));
+    ComputeKeyframeOutput(true);
+    g.view.needsRender = 1;
+    g.fadeIn.curveNeedsRender = 1;
+    g.fallOff.curveNeedsRender = 1;
+    if (g.dialogs.mainDialog && g.adm.dialog) {
+        g.adm.dialog->Relayout(g.dialogs.mainDialog);
+    }
+}
+
+void ScaleChanged()
+{
+    ComputeKeyframeOutput(true);
+    RedrawWaveformView();
+}
+
+// The item's own work, found by comparing the item with the stored references in this order.
+// Returns false when the work ended early, so that the keyframe output is left as it is.
+bool DoItemWork(ADMItemRef item)
+{
+    GlobalData& g = *gData;
+    auto is = [item](int32_t id) { return item == DialogItem(id); };
+    if (is(kItemRangePopup)) {
+        RangeChosen(item);
+    } else if (is(kItemResetInOut)) {
+        ResetInOutPressed();
+    } else if (is(kItemModePopup)) {
+        ShowModePanel(ItemIntValue(item));
+    } else if (is(kItemFallOffLength)) {
+        CurveLengthChanged(item, g.fallOff);
+    } else if (is(kItemFadeInLength)) {
+        CurveLengthChanged(item, g.fadeIn);
+    } else if (is(kItemWaveBrightness) || is(kItemWaveform)) {
+        RedrawWaveformView();
+    } else if (is(kItemImpulseMode)) {
+        ImpulseModeChanged(item);
+    } else if (is(kItemValueUseCurrent)) {
+        UseCurrentValueChanged(item, kItemValueStart);
+    } else if (item == g.dialogs.speedModeUseCurrent) {
+        UseCurrentValueChanged(item, kItemSpeedStart);
+    } else if (is(kItemBalanceSlider)) {
+        BalanceChanged(item);
+    } else if (is(kItemFallOffEnable)) {
+        CurveEnableChanged(item, g.fallOff);
+    } else if (is(kItemFadeInEnable)) {
+        CurveEnableChanged(item, g.fadeIn);
+    } else if (is(kItemSmootherSlider)) {
+        SmootherChanged(item);
+    } else if (is(kItemFallOffReset)) {
+        CurveResetPressed(g.fallOff, kItemFallOffEditor);
+    } else if (is(kItemFadeInReset)) {
+        CurveResetPressed(g.fadeIn, kItemFadeInEditor);
+    } else if (is(kItemCurveToggle)) {
+        CurveTogglePressed(item);
+    } else if (is(kItemLoad)) {
+        return LoadAndAnalyse();
+    } else if (is(kItemAmplitudeSlider)) {
+        AmplitudeChanged(item);
+    } else if (is(kItemSelectStream)) {
+        OpenStreamSelection();
+    } else if (is(kItemPlay)) {
+        PlayPressed();
+    } else if (is(kItemStop)) {
+        StopPressed();
+    } else if (is(kItemStopTactline)) {
+        StopTactlinePressed();
+    } else if (is(kItemStereoChannel) || is(kItemMixedChannel)) {
+        ChannelBoxChanged();
+    } else if (is(kItemFallOffPoints)) {
+        PointCountChanged(item, g.fallOff, kItemFallOffEditor);
+    } else if (is(kItemPositiveSolo)) {
+        SoloChanged(item, kStagePositive);
+    } else if (is(kItemNegativeSolo)) {
+        SoloChanged(item, kStageNegative);
+    } else if (is(kItemFadeInPoints)) {
+        PointCountChanged(item, g.fadeIn, kItemFadeInEditor);
+    } else if (is(kItemCompositionPopup)) {
+        CompositionChosen(item);
+    } else if (is(kItemLayerPopup)) {
+        LayerChosen();
+    } else if (is(kItemShowKeyframeOut)) {
+        ShowKeyframeOutChanged(item);
+    } else if (is(kItemScale)) {
+        ScaleChanged();
+    } else if (is(kItemImpulseOnly)) {
+        ImpulseOnlyChanged(item);
+    } else if (is(kItemImpulseMax)) {
+        ImpulseMaxChanged(item);
+    } else if (is(kItemCreateKeyframes)) {
+        CreateKeyframes();
+    }
+    return true;
+}
+
 }  // namespace
 
 void MainDialogNotify(ADMItemRef item, ADMNotifierRef notifier)
@@ -90,37 +233,20 @@ void MainDialogNotify(ADMItemRef item, ADMNotifierRef notifier)
     }
     GlobalData& g = *gData;
     const ToolkitSuites& adm = g.adm;
-    ADMItemRef* items = g.dialogs.item;
     if (!item || !adm.item) {
         return;
     }
-    // 1. Leaving a "pts." field is not a change of its number.
+    // Leaving a "pts." field is not a change of its number.
     if (notifier && adm.notifier->IsNotifierType(notifier, kADMDeactivateTextNotifier) &&
-        (item == items[kItemFadeInPoints] || item == items[kItemFallOffPoints])) {
+        (item == DialogItem(kItemFadeInPoints) || item == DialogItem(kItemFallOffPoints))) {
         return;
     }
-    // 2. The item's own work. The work panel's branches are added with the work they drive.
-    if (item == items[kItemResetInOut]) {
-        ResetInOutPressed();
-    } else if (item == items[kItemModePopup]) {
-        ShowModePanel(adm.item->GetIntValue(item));
-    } else if (item == items[kItemStopTactline]) {
-        StopTactlinePressed();
-    } else if (item == items[kItemStereoChannel] || item == items[kItemMixedChannel]) {
-        ChannelBoxChanged();
-    } else if (item == items[kItemCompositionPopup]) {
-        CompositionChosen(item);
-    } else if (item == items[kItemLayerPopup]) {
-        LayerChosen();
-    } else if (item == items[kItemLoad]) {
-        LoadAndAnalyse();
+    if (!DoItemWork(item)) {
+        return;
     }
-    // 3.
-    if (IsOn(items[kItemShowKeyframeOut])) {
+    // Whatever changed, the keyframe output track shows the output as it is now.
+    if (IsItemOn(DialogItem(kItemShowKeyframeOut))) {
         ComputeKeyframeOutput(true);
-        g.view.needsRender = 1;
-        if (items[kItemWaveformView]) {
-            adm.item->Invalidate(items[kItemWaveformView]);
-        }
+        RedrawWaveformView();
     }
 }

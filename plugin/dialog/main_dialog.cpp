@@ -126,7 +126,7 @@ void FillPopupFromFront(ADMItemRef popup, std::span<const PopupEntry> entries, c
     }
 }
 
-// Step 3 of the build: what the views need before their items exist.
+// What the views need before their items exist.
 void StoreViewStartValues()
 {
     GlobalData& g = *gData;
@@ -170,7 +170,7 @@ void StoreChannelStartValues()
     g.fadeIn.isFadeIn = 1;
 }
 
-// Step 9 of the build: ranges, states, codes and the remaining starting values.
+// The items' ranges, states, codes and the remaining starting values.
 void SetItemStartStates()
 {
     GlobalData& g = *gData;
@@ -247,14 +247,13 @@ void ShowItem(ADMItemRef item, bool show)
     }
 }
 
-// CommandHook's step 3: the dialog and every item with its starting state.
+// The dialog and every item with its starting state.
 A_Err BuildMainDialog()
 {
     GlobalData& g = *gData;
     const ADMDialogSuite5* dialogs = g.adm.dialog;
     const ADMItemSuite5* items = g.adm.item;
     ADMItemRef* item = g.dialogs.item;
-    // 1.
     ADMDialogRef dialog = dialogs->Create(kDialogName, 0, kADMFloatingDialogStyle, nullptr,
                                           nullptr, kDialogOptions);
     if (!dialog) {
@@ -262,38 +261,27 @@ A_Err BuildMainDialog()
     }
     g.dialogs.mainDialog = dialog;
     dialogs->SetText(dialog, kDialogName);
-    // 2.
     dialogs->Size(dialog, kBuildWidth, kBuildHeight);
-    // 3.
     StoreViewStartValues();
-    // 4.
+    // The work panel's items, then the source panel's.
     CreateDialogItems(WorkPanelItems());
     BuildSourcePanel();
-    // 5.
+    // The source layout.
     ShowWorkPanel(false);
     ShowSourcePanel(true);
-    // 6.
     UpdateMemoryEstimate();
     SizeSpectrumDisplay();
     CreateStreamSelectionWindow();
-    // 7.
     g.stageSelector = kStageOutput;
     g.negativeWeight = 1.0f;
-    // 8.
     ApplyStreamTreeSettings();
-    // 9.
     SetItemStartStates();
-    // 10.
     FillPopupFromFront(item[kItemRangePopup], kRangeEntries, "Automatic");
-    // 11.
     if (item[kItemTargetLabel]) {
         items->SetText(item[kItemTargetLabel], "No Stream Selected");
     }
-    // 12.
     FillPopupFromFront(item[kItemModePopup], kModeEntries, "Basic");
-    // 13.
     SetOutputDefaults();
-    // 14.
     for (int32_t id : {kItemPositiveSolo, kItemNegativeSolo, kItemBalanceSlider}) {
         if (item[id]) {
             items->Enable(item[id], false);
@@ -307,7 +295,7 @@ A_Err BuildMainDialog()
         items->SetMaxIntValue(smoother, 50);
         items->SetIntValue(smoother, 0);
     }
-    // 15.
+    // The layer chosen at start, if the project offers one.
     ReadLayerSource();
     return A_Err_NONE;
 }
@@ -317,24 +305,22 @@ A_Err BuildMainDialog()
 A_Err CommandHook(AEGP_GlobalRefcon global, AEGP_CommandRefcon refcon, AEGP_Command command,
                   AEGP_HookPriority priority, A_Boolean alreadyHandled, A_Boolean* handled)
 {
-    // 1.
+    // Another plug-in's command, or the host's, is left alone.
     if (!gData || command != static_cast<AEGP_Command>(gData->commandId)) {
         return A_Err_NONE;
     }
     GlobalData& g = *gData;
-    // 2.
     if (handled) {
         *handled = true;
     }
     const ADMDialogSuite5* dialogs = g.adm.dialog;
-    // 3.
     if (!g.dialogs.mainDialog) {
         const A_Err err = BuildMainDialog();
         if (err != A_Err_NONE) {
             return err;
         }
     }
-    // 4.
+    // The command toggles the dialog.
     ADMDialogRef dialog = g.dialogs.mainDialog;
     if (dialogs->IsVisible(dialog)) {
         dialogs->Activate(dialog, false);
@@ -343,7 +329,6 @@ A_Err CommandHook(AEGP_GlobalRefcon global, AEGP_CommandRefcon refcon, AEGP_Comm
         dialogs->Activate(dialog, true);
         dialogs->Show(dialog, true);
     }
-    // 5.
     return A_Err_NONE;
 }
 
@@ -404,13 +389,11 @@ void DrawWrappedLabel(ADMItemRef item, ADMDrawerRef drawer)
         return;
     }
     const ADMItemSuite5* items = gData->adm.item;
-    // 1.
     char text[kLabelTextSize] = {};
     items->GetText(item, text, kLabelTextSize);
     ADMRect bounds{};
     items->GetBoundsRect(item, &bounds);
     RECT rect = {0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
-    // 2.
     HWND window = items->GetWindowRef(item);
     HDC dc = GetDC(window);
     if (!dc) {
@@ -418,16 +401,13 @@ void DrawWrappedLabel(ADMItemRef item, ADMDrawerRef drawer)
     }
     HFONT font = gData->resources.viewFont;
     HGDIOBJ previousFont = font ? SelectObject(dc, font) : nullptr;
-    // 3.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     HBRUSH brush = CreateSolidBrush(face);
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
-    // 4.
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, face);
     DrawTextA(dc, text, -1, &rect, DT_WORDBREAK);
-    // 5.
     if (previousFont) {
         SelectObject(dc, previousFont);
     }

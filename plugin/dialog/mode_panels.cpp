@@ -134,19 +134,17 @@ void ChannelPopupChanged(ADMItemRef item, ADMNotifierRef notifier)
     GlobalData& g = *gData;
     const ADMItemSuite5* items = g.adm.item;
     auto* partner = static_cast<ADMItemRef>(items->GetUserData(item));
-    // 1. and 2.
+    // The same channel on both sides of a mode is refused.
     if (ChosenUserData(item) == ChosenUserData(partner)) {
         AlertUser();
         ChooseEntry(item, "Off");
     } else {
-        // 3.
         ComputeKeyframeOutput(true);
         g.view.needsRender = 1;
         if (ADMItemRef view = g.dialogs.item[kItemWaveformView]) {
             items->Invalidate(view);
         }
     }
-    // 4.
     items->DefaultNotify(item, notifier);
 }
 
@@ -174,11 +172,10 @@ void SetOutputDefaults()
     if (!g.adm.item || !g.adm.list || !g.adm.entry) {
         return;
     }
-    // 1.
     for (const NumberDefault& d : kNumberDefaults) {
         SetNumberField(item[d.id], 0.0f, 0.0f, d.value, d.step);
     }
-    // 2.
+    // The starting values come from the fields again; the keyframe output track is hidden.
     SetEnabled(item[kItemValueStart], true);
     SetEnabled(item[kItemSpeedStart], true);
     SetChecked(item[kItemValueUseCurrent], false);
@@ -186,14 +183,12 @@ void SetOutputDefaults()
     SetChecked(item[kItemShowKeyframeOut], false);
     SetChecked(item[kItemScale], false);
     SetEnabled(item[kItemScale], false);
-    // 3.
     if (item[kItemBasicChannelText]) {
         g.adm.item->SetText(item[kItemBasicChannelText], kBasicChannelText);
     }
-    // 4.
     ChooseEntry(item[kItemModePopup], "Basic");
     ShowModePanel(kModeBasic);
-    // 5.
+    // Channel 1 drives the positive side of every mode, nothing the negative side.
     for (const auto& pair : kChannelPopupPairs) {
         ChooseEntry(item[pair[0]], "1");
         ChooseEntry(item[pair[1]], "Off");

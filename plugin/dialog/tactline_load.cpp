@@ -40,51 +40,72 @@ bool UserAgreesToLongLoad()
     return MessageBoxA(owner, kLongLoadQuestion, kMessageCaption, MB_YESNO) == IDYES;
 }
 
+// Whether a host error was reported since the load: the report gives every loaded rendering back
+// (and the analysis data with it) and returns the dialog to its source layout, so nothing that
+// follows may read the samples or open the work layout.
+bool ErrorReportedSinceLoad()
+{
+    const SampleBuffers& s = gData->samples;
+    return (s.mixedLoaded && !s.mixedSound) || (s.stereoLoaded && !s.stereoSound);
+}
+
+// Gives back what is still loaded, so that the source panel can load again.
+void AbandonLoad()
+{
+    UnloadClip();
+    CloseProgress();
+}
+
 }  // namespace
 
-void LoadAndAnalyse()
+bool LoadAndAnalyse()
 {
     if (!gData || !gData->adm.item) {
-        return;
+        return true;
     }
     GlobalData& g = *gData;
-    // 1.
     if (g.span.memoryEstimate > kLongLoadBytes && !UserAgreesToLongLoad()) {
-        return;
+        return false;
     }
-    // 2.
     if (!LayerChosen()) {
-        return;
+        return true;
     }
-    // 3. LoadClip has reported its own host error; this says what the user can do about it.
+    // LoadClip has reported its own host error; this says what the user can do about it.
     if (LoadClip() != A_Err_NONE) {
         ShowHostMessage(kLoadFailedMessage);
-        return;
+        return false;
     }
-    // 4.
-    ReadLayerSource();
+    const bool layerRead = ReadLayerSource();
+    if (ErrorReportedSinceLoad()) {
+        return false;
+    }
+    // A layer that could not be read again without a report (its span no longer fits the time
+    // base) is not analysed either.
+    if (!layerRead) {
+        AbandonLoad();
+        return false;
+    }
     AnalyseClip();
-    // An analysis that did not get its memory leaves nothing to work on: a reported error has
-    // already given the samples back, a refused "Output Data" block has not, and the source panel
-    // must be usable again either way.
-    if (!g.analysis.outputHandle) {
-        UnloadClip();
-        CloseProgress();
-        return;
+    if (ErrorReportedSinceLoad()) {
+        return false;
     }
-    // 5.
+    // An analysis that did not get its "Output Data" block leaves nothing to work on; the source
+    // panel must be usable again.
+    if (!g.analysis.outputHandle) {
+        AbandonLoad();
+        return false;
+    }
     SetInputChoices();
     ResetChannels();
-    // 6.
+    if (ErrorReportedSinceLoad()) {
+        return false;
+    }
     ApplyZoomBarToView(&g.zoomBar);
-    // 7.
     g.soundReady = 1;
-    // 8.
     ShowWorkPanel(true);
     ShowSourcePanel(false);
-    // 9.
     ShowChannelControl(true);
     ShowModePanel(kModeBasic);
-    // 10.
     CloseProgress();
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
+#include "plugin/dialog/item_access.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/view_paint.h"
 
@@ -175,7 +176,7 @@ void MoveDrag(ADMItemRef item, LevelRange& meter, int32_t c, int32_t y)
     ApplyHandles(meter, c);
     gData->view.needsRender = 1;
     ShapeChannel(c);
-    InvalidateMainItem(kItemWaveformView);
+    InvalidateDialogItem(kItemWaveformView);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
+#include "plugin/dialog/item_access.h"
 #include "plugin/views/view_paint.h"
 
 namespace {
@@ -233,7 +234,7 @@ void ApplyRelease(HWND window, UINT message, ShortPoint point)
     g.spectrumLastPoint.x = -1;
     g.spectrumDragging = 0;
     g.spectrumNeedsRender = 1;
-    InvalidateMainItem(kItemSpectrum);
+    InvalidateDialogItem(kItemSpectrum);
 }
 
 ShortPoint PointOf(LPARAM lParam)

@@ -30,20 +30,6 @@ void ReleaseViewSurface(HWND window, HDC dc)
     }
 }
 
-void InvalidateMainItem(int32_t id)
-{
-    GlobalData& g = *gData;
-    if (g.adm.item && id >= 0 && id < kItemSlots && g.dialogs.item[id]) {
-        g.adm.item->Invalidate(g.dialogs.item[id]);
-    }
-}
-
-void RedrawWaveformView()
-{
-    gData->view.needsRender = 1;
-    InvalidateMainItem(kItemWaveformView);
-}
-
 int32_t PixelOf(double x)
 {
     if (std::isnan(x)) {

@@ -14,12 +14,6 @@ void DrawSunkenBorder(HDC dc, int32_t w, int32_t h);
 // Releases a window surface; a failure is shown as "ERROR: Unable to release device context".
 void ReleaseViewSurface(HWND window, HDC dc);
 
-// Marks the waveform view's picture for redrawing and invalidates the view (item 111).
-void RedrawWaveformView();
-
-// Invalidates a main dialog item by id, if it exists.
-void InvalidateMainItem(int32_t id);
-
 // trunc(x) as a pixel coordinate: values beyond the int32 range stay at its ends and a value that
 // is not a number gives 0, so that no pixel loop ever runs away on bad data.
 int32_t PixelOf(double x);

@@ -3,68 +3,19 @@
 // load, and the failures that leave the dialog in its source layout.
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "plugin/analysis/spectrum.h"
 #include "plugin/dialog/tactline_load.h"
-#include "tests/unit/plugin/plugin_fixture.h"
+#include "tests/unit/plugin/dialog_fixture.h"
 
 namespace plugin_test {
 namespace {
 
-constexpr char kStereoLayer[] = "stereo.wav - (Stereo)";
-constexpr char kMonoLayer[] = "mono.wav - (Mono)";
-
-class TactlineLoadTest : public PluginTest {
+class TactlineLoadTest : public DialogTest {
 protected:
-    void SetUp() override
-    {
-        PluginTest::SetUp();
-        ASSERT_EQ(Enter(), A_Err_NONE);
-        ASSERT_TRUE(ChooseCommand());
-    }
-
-    void ChooseLayer(const char* layer, bool stereo, bool mixed)
-    {
-        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemCompositionPopup), "Beat Comp"));
-        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemLayerPopup), layer));
-        if (State(kItemStereoChannel).enabled) {
-            ASSERT_TRUE(host::adm::Check(ItemRef(kItemStereoChannel), stereo));
-        }
-        ASSERT_TRUE(host::adm::Check(ItemRef(kItemMixedChannel), mixed));
-    }
-
-    // "Stop Tactline", as a person presses it, back to the source layout.
-    void Stop()
-    {
-        ASSERT_TRUE(host::adm::Click(ItemRef(kItemStopTactline)));
-        ASSERT_EQ(gData->soundReady, 0);
-    }
-
-    host::adm::ItemState State(int32_t id) const
-    {
-        const host::adm::DialogState state = Describe(MainDialog());
-        const host::adm::ItemState* item = FindState(state, id);
-        EXPECT_NE(item, nullptr) << id;
-        return item ? *item : host::adm::ItemState{};
-    }
-
-    std::pair<int, int> DialogSize() const
-    {
-        const host::adm::DialogState state = Describe(MainDialog());
-        return {state.bounds.right - state.bounds.left, state.bounds.bottom - state.bounds.top};
-    }
-
-    static std::string Chosen(const host::adm::ItemState& popup)
-    {
-        for (const host::adm::EntryState& e : popup.entries) {
-            if (e.chosen) {
-                return e.text;
-            }
-        }
-        return {};
-    }
-
     // The source layout with nothing loaded.
     void ExpectUnloaded()
     {
@@ -334,6 +285,11 @@ struct FailureCase {
     std::string line;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.call << "@" << c.nth;
+}
+
 TEST_F(TactlineLoadTest, AFailedLoadOrAnalysisLeavesTheSourceLayoutUsable)
 {
     const FailureCase cases[] = {
@@ -362,6 +318,100 @@ TEST_F(TactlineLoadTest, AFailedLoadOrAnalysisLeavesTheSourceLayoutUsable)
         Stop();
     }
 }
+
+// Every host call between a load of the stereo layer (mixed and stereo) and the work layout,
+// failing once: the first call after the load of each operation and suite, and the later calls of
+// one that stand at another place. The counts follow the fixture's project: the load itself
+// acquires the item suite once; four items follow the root folder; "Beat Comp" holds two sound
+// layers before the camera.
+const FailureCase kAfterLoad[] = {
+    // The composition popup's refill.
+    {"AEGP Item Suite", 2, Box("Internal Error: Unable to get next item (1)")},
+    {"AEGP_GetNextItem", 1, Box("Internal Error: Unable to get next item (1)")},
+    {"AEGP_GetNextItem", 2, Box("Internal Error: Unable to get next item (2)")},
+    {"AEGP_GetNextItem", 3, Box("Internal Error: Unable to get next item (3)")},
+    {"AEGP_GetItemType", 1, Box("Internal Error: Unable to get item type")},
+    {"AEGP_GetItemName", 1, Box("Internal Error: Unable to get item name")},
+    // The layer popup's refill.
+    {"AEGP Comp Suite", 1, Box("Internal Error: Unable to retrieve composition from item.")},
+    {"AEGP Layer Suite", 1,
+     Box("Internal Error: Unable to get number of layers from composition.")},
+    {"AEGP Item Suite", 3, Box("Internal Error: Unable to get item flags")},
+    {"AEGP_GetCompFromItem", 1, Box("Internal Error: Unable to retrieve composition from item.")},
+    {"AEGP_GetCompNumLayers", 1,
+     Box("Internal Error: Unable to get number of layers from composition.")},
+    {"AEGP_GetCompLayerByIndex", 1, Box("Internal Error: Unable to get layer from index")},
+    {"AEGP_GetLayerObjectType", 1, Box("Internal Error: Unable to get layer type")},
+    {"AEGP_GetLayerSourceItem", 1, Box("Internal Error: Unable to get layer from source item")},
+    {"AEGP_GetItemFlags", 1, Box("Internal Error: Unable to get item flags")},
+    {"AEGP_GetLayerName", 1, Box("Internal Error: Unable to get item name")},
+    // The chosen layer's source, format and times.
+    {"AEGP Layer Suite", 2, Box("Internal Error: AEGP_GetLayerSourceItem")},
+    {"AEGP Comp Suite", 2, Box("Internal Error: AEGP_GetCompFramerate")},
+    {"AEGP Item Suite", 4, Box("Internal Error: AEGP_GetItemType")},
+    {"AEGP_GetLayerSourceItem", 3, Box("Internal Error: AEGP_GetLayerSourceItem")},
+    {"AEGP_GetLayerParentComp", 1, Box("Internal Error: AEGP_GetLayerParentComp")},
+    {"AEGP_GetCompFramerate", 1, Box("Internal Error: AEGP_GetCompFramerate")},
+    {"AEGP_GetItemType", 5, Box("Internal Error: AEGP_GetItemType")},
+    {"AEGP Footage Suite", 1, Box("Internal Error: AEGP_GetMainFootageFromItem")},
+    {"AEGP_GetMainFootageFromItem", 1, Box("Internal Error: AEGP_GetMainFootageFromItem")},
+    {"AEGP_GetFootageSoundDataFormat", 1, Box("Internal Error: AEGP_GetFootageSoundDataFormat")},
+    {"AEGP_GetItemDuration", 1, Box("Internal Error: AEGP_GetItemDuration")},
+    {"AEGP_GetLayerInPoint", 1, Box("Internal Error: AEGP_GetLayerInPoint")},
+    {"AEGP_GetLayerDuration", 1, Box("Internal Error: AEGP_GetLayerDuration")},
+    {"AEGP_GetLayerInPoint", 2, Box("Internal Error: AEGP_GetLayerInPoint")},
+    {"AEGP_GetLayerOffset", 1, Box("Internal Error: AEGP_GetLayerOffset")},
+    {"AEGP_GetLayerDuration", 2, Box("Internal Error: AEGP_GetLayerDuration")},
+    // The analysis.
+    {"AEGP Memory Suite", 1, Box("Velmora Tactline: Unknown Internal Error.")},
+    {"AEGP_NewMemHandle", 1,
+     Box("ERROR: Insufficient memory. Please shorten clip or raise maximum memory")},
+    {"AEGP_LockMemHandle", 1,
+     Box("ERROR: Insufficient memory. Please shorten clip or raise maximum memory")},
+    {"AEGP_LockMemHandle", 2,
+     Box("ERROR: Insufficient memory. Please shorten clip or raise maximum memory preferences.")},
+};
+
+class ErrorAfterLoadTest : public TactlineLoadTest,
+                           public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ErrorAfterLoadTest, StopsTheWorkAndLeavesTheSourceLayoutUsable)
+{
+    const FailureCase& c = GetParam();
+    ChooseLayer(kStereoLayer, true, true);
+    Fail(c.call, c.nth);
+    EXPECT_FALSE(LoadAndAnalyse());
+    host_->Failures().Clear();
+    EXPECT_TRUE(HasLine(c.line));
+    EXPECT_FALSE(HasLine(Info("Insufficient memory. Please shorten clip length.")));
+    const GlobalData& g = *gData;
+    EXPECT_EQ(g.soundReady, 0);
+    EXPECT_EQ(g.samples.stereoSound, nullptr);
+    EXPECT_EQ(g.samples.mixedSound, nullptr);
+    EXPECT_EQ(DialogSize(), std::make_pair(298, 176));
+    EXPECT_FALSE(State(kItemSpectrum).visible);
+    EXPECT_FALSE(State(kItemStopTactline).visible);
+    EXPECT_TRUE(State(kItemLayerPopup).enabled);
+    EXPECT_EQ(g.analysis.outputHandle, nullptr);
+    EXPECT_EQ(g.analysis.spectrumHandle, nullptr);
+    for (const host::aegp::MemoryBlockInfo& block : host_->LiveMemoryBlocks()) {
+        EXPECT_NE(block.name, "Spectrum Data");
+        EXPECT_NE(block.name, "Output Data");
+    }
+    // A refill cut short by its error may have lost the choice; chosen again, the layer loads.
+    ChooseLayer(kStereoLayer, true, true);
+    EXPECT_TRUE(State(kItemLoad).enabled);
+    EXPECT_TRUE(LoadAndAnalyse());
+    EXPECT_EQ(g.soundReady, 1);
+    Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, ErrorAfterLoadTest, ::testing::ValuesIn(kAfterLoad),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             std::string name = info.param.call;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name + "_" + std::to_string(info.param.nth);
+                         });
 
 }  // namespace
 }  // namespace plugin_test
