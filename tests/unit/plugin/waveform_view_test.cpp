@@ -591,7 +591,13 @@ TEST_F(WaveformViewTest, APressInTheMarkStripPicksTheNearestImpulseForwardFirst)
     EXPECT_EQ(View().inOutActive, 1);
     EXPECT_EQ(View().inPoint, static_cast<int32_t>(14 * kSpf - kSpf / 2));
     EXPECT_EQ(View().inOutLength, 11000);
-    EXPECT_EQ(View().currentPoint.load(), -1);
+    // The pick clears the current point and plays the range: from then on the playback monitor
+    // may already have moved the point into the range.
+    const int32_t point = View().currentPoint.load();
+    if (point != -1) {
+        EXPECT_GE(point, View().inPoint);
+        EXPECT_LE(point, View().inPoint + View().inOutLength);
+    }
     EXPECT_EQ(View().markerClickPending, 0);
     // The composition's time moved to the impulse: layer time 14 frames less half a frame, and the
     // layer starts at 0.5 s.
