@@ -46,7 +46,7 @@ void InvalidateLocked(WindowSystem& ws, Window& w, const RECT& area, bool erase)
             InvalidateLocked(ws, *c, Offset(overlap, -c->rect.left, -c->rect.top), erase);
         }
     }
-    ws.wake.notify_all();
+    WakeLocked(ws);
 }
 
 HWND NextWindowToPaintLocked(WindowSystem& ws, HWND root)

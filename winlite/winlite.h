@@ -75,6 +75,41 @@ bool ParseWaveBackend(std::string_view name, WaveBackend& backend);
 void UseManualWaveClock(bool manual);
 void AdvanceWaveClock(uint32_t milliseconds);
 
+// ---- Live presentation ---------------------------------------------------------------------------
+// What a presenter needs to show winlite's windows on a real desktop: the top-level windows as they
+// stand, a signal whenever the user-interface thread has work, and handlers that let a person answer
+// the modal calls. winlite itself never opens a desktop window.
+
+struct TopLevelWindow {
+    HWND handle = nullptr;
+    RECT rect{};        // screen coordinates
+    bool visible = false;
+    DWORD style = 0;
+    HWND owner = nullptr;
+    std::string text;   // the window's stored text (no WM_GETTEXT is sent)
+};
+// Every top-level window in creation order. Any thread.
+std::vector<TopLevelWindow> TopLevelWindows();
+
+// Called from any thread whenever a message is posted or a window becomes invalid, so that a live
+// loop can pump and a presenter repaint. It is called with winlite's lock held: it must not call
+// winlite. Empty to remove.
+void SetWakeListener(std::function<void()> listener);
+
+// When no answer is queued, MessageBoxA and TrackPopupMenuEx ask these handlers (on the calling
+// thread) before they fall back to the default answer; the transcript line is written either way.
+// A message box handler returns IDOK, IDCANCEL, IDYES or IDNO; a menu handler the chosen command id
+// or 0 for dismissed. Empty handlers remove them.
+struct MenuEntry {
+    std::string text;
+    UINT id = 0;
+    bool separator = false;
+    bool enabled = true;  // false for grayed items and for items that open a submenu
+};
+using MessageBoxHandler = std::function<int(HWND owner, const std::string& caption, const std::string& text, UINT type)>;
+using PopupMenuHandler = std::function<UINT(const std::vector<MenuEntry>& entries, POINT screen, HWND owner)>;
+void SetModalHandlers(MessageBoxHandler messageBox, PopupMenuHandler popupMenu);
+
 // ---- Fonts ---------------------------------------------------------------------------------------
 
 // The file a font object was loaded from: fontconfig's match for the face name CreateFontA was
