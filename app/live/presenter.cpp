@@ -287,6 +287,11 @@ void Presenter::Run(std::promise<std::string>* started)
                 InputEvent event{e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp,
                                  hwnd, e.button.x, e.button.y, ButtonIndex(e.button.button)};
                 event.keys = KeyBits(SDL_GetMouseState(nullptr, nullptr));
+                // A press gives the window the keyboard, as a click-to-focus desktop does (and a
+                // display without a window manager would not).
+                if (e.type == SDL_MOUSEBUTTONDOWN && !(SDL_GetWindowFlags(shown[hwnd].window) & SDL_WINDOW_INPUT_FOCUS)) {
+                    SDL_SetWindowInputFocus(shown[hwnd].window);
+                }
                 Push(std::move(event), false);
                 return;
             }
