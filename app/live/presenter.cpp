@@ -229,6 +229,9 @@ void Presenter::Push(InputEvent event, bool always)
 
 void Presenter::Run(std::promise<std::string>* started)
 {
+    // Window surfaces are plain X11 or Wayland buffers rather than a GL renderer's: winlite's
+    // pictures need no acceleration, and no GL driver threads come into the process.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         started->set_value(std::string("cannot open the display (DISPLAY or WAYLAND_DISPLAY): ") + SDL_GetError());
         return;
