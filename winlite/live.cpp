@@ -1,5 +1,5 @@
-// What a live presenter reads and sets: the top-level windows, the wake listener and the handlers
-// that let a person answer message boxes and popup menus.
+// What a live presenter reads and sets: the top-level windows, the wake and paint listeners and the
+// handlers that let a person answer message boxes and popup menus.
 #include <mutex>
 
 #include "winlite/transcript_internal.h"
@@ -68,6 +68,13 @@ void SetWakeListener(std::function<void()> listener)
     WindowSystem& ws = Windows();
     std::lock_guard lock(ws.mutex);
     ws.wakeListener = std::move(listener);
+}
+
+void SetPaintListener(std::function<void(HWND)> listener)
+{
+    WindowSystem& ws = Windows();
+    std::lock_guard lock(ws.mutex);
+    ws.paintListener = std::move(listener);
 }
 
 void SetModalHandlers(MessageBoxHandler messageBox, PopupMenuHandler popupMenu)

@@ -88,6 +88,7 @@ struct WindowSystem {
     int quitCode = 0;
     std::thread::id uiThread;  // default-constructed until the first window is created
     std::function<void()> wakeListener;  // winlite::SetWakeListener's, called with the mutex held
+    std::function<void(HWND)> paintListener;  // winlite::SetPaintListener's, called without it
 };
 
 // Wakes whoever waits for the user-interface thread's work: GetMessageA and the wake listener.

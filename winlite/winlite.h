@@ -96,6 +96,12 @@ std::vector<TopLevelWindow> TopLevelWindows();
 // winlite. Empty to remove.
 void SetWakeListener(std::function<void()> listener);
 
+// Called on the thread that painted, outside winlite's lock, after every WM_PAINT it delivered, with
+// the top-level window whose framebuffer the paint changed. Only the painting thread may read a
+// framebuffer (CaptureWindow) without racing the raster, so a presenter on another thread takes
+// its pictures from here. Empty to remove.
+void SetPaintListener(std::function<void(HWND topLevel)> listener);
+
 // When no answer is queued, MessageBoxA and TrackPopupMenuEx ask these handlers (on the calling
 // thread) before they fall back to the default answer; the transcript line is written either way.
 // A message box handler returns IDOK, IDCANCEL, IDYES or IDNO; a menu handler the chosen command id

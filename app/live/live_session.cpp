@@ -57,6 +57,29 @@ struct LiveSession::Impl {
     bool closeRequested = false;
     HWND modal = nullptr;
     Clock::time_point nextRefresh{};
+    std::map<HWND, Clock::time_point> published;
+    bool pendingPublish = true;  // a paint was not handed over (throttled)  // when each window's picture was last handed over
+
+    // Hands the presenter a window's picture, at most every 30 ms while paints follow each other
+    // (a dialog paints item by item); `always` for the end of a step.
+    void Publish(HWND top, bool always)
+    {
+        const Clock::time_point now = Clock::now();
+        auto& last = published[top];
+        if (!always && now - last < std::chrono::milliseconds(30)) return;
+        winlite::Image image;
+        if (!winlite::CaptureWindow(top, image)) return;
+        last = now;
+        presenter.Publish(top, std::move(image));
+    }
+
+    void PublishAll()
+    {
+        std::erase_if(published, [](const auto& entry) { return !IsWindow(entry.first); });
+        for (const winlite::TopLevelWindow& top : winlite::TopLevelWindows()) {
+            if (top.visible) Publish(top.handle, true);
+        }
+    }
 
     bool FrameOf(HWND hwnd, WindowFrame& frame)
     {
@@ -178,7 +201,9 @@ struct LiveSession::Impl {
             Deliver(e);
             any = true;
         }
-        winlite::PumpMessages();
+        const bool painted = winlite::PumpMessages() > 0;
+        if (painted || any || pendingPublish) PublishAll();
+        pendingPublish = false;
         const Clock::time_point now = Clock::now();
         if (hostWindow && !modal && (any || now >= nextRefresh)) {
             hostWindow->Refresh();
@@ -211,6 +236,10 @@ struct LiveSession::Impl {
     void InstallHandlers()
     {
         winlite::SetWakeListener([this] { presenter.Wake(); });
+        winlite::SetPaintListener([this](HWND top) {
+            pendingPublish = true;
+            Publish(top, false);
+        });
         winlite::SetModalHandlers(
             [this](HWND owner, const std::string& caption, const std::string& text, UINT type) {
                 return AskMessageBox(owner, caption, text, type, Loop(), Frames());
@@ -237,6 +266,7 @@ struct LiveSession::Impl {
         host::adm::SetPopupListChooser({});
         winlite::SetModalHandlers({}, {});
         winlite::SetWakeListener({});
+        winlite::SetPaintListener({});
     }
 
     void RequireOpen(std::string_view command)

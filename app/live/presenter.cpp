@@ -21,8 +21,7 @@ struct Shown {
     RECT lastRect{};         // winlite's rectangle when it was last applied
     std::string lastTitle;
     bool visible = false;
-    std::vector<uint32_t> lastPixels;
-    int lastWidth = 0, lastHeight = 0;
+    winlite::Image picture;  // the last picture published
     bool stale = true;       // the desktop window must be drawn anew
 };
 
@@ -199,6 +198,15 @@ void Presenter::ResetGeometry(HWND window)
     Wake();
 }
 
+void Presenter::Publish(HWND window, winlite::Image image)
+{
+    {
+        std::lock_guard lock(mutex_);
+        pictures_[window] = std::move(image);
+    }
+    Wake();
+}
+
 bool Presenter::WaitForWork(int milliseconds)
 {
     std::unique_lock lock(mutex_);
@@ -358,6 +366,10 @@ void Presenter::Run(std::promise<std::string>* started)
                 continue;
             }
             SDL_DestroyWindow(it->second.window);
+            {
+                std::lock_guard lock(mutex_);
+                pictures_.erase(it->first);
+            }
             it = shown.erase(it);
         }
         for (const winlite::TopLevelWindow& top : tops) {
@@ -413,13 +425,17 @@ void Presenter::Run(std::promise<std::string>* started)
                 s.visible = true;
                 s.stale = true;
             }
-            winlite::Image image;
-            if (!winlite::CaptureWindow(top.handle, image)) continue;
-            if (s.stale || image.width != s.lastWidth || image.height != s.lastHeight || image.pixels != s.lastPixels) {
-                Blit(s.window, image);
-                s.lastPixels = std::move(image.pixels);
-                s.lastWidth = image.width;
-                s.lastHeight = image.height;
+            {
+                std::lock_guard lock(mutex_);
+                auto fresh = pictures_.find(top.handle);
+                if (fresh != pictures_.end()) {
+                    s.picture = std::move(fresh->second);
+                    pictures_.erase(fresh);
+                    s.stale = true;
+                }
+            }
+            if (s.stale && s.picture.width > 0) {
+                Blit(s.window, s.picture);
                 s.stale = false;
             }
         }

@@ -3,8 +3,10 @@
 //
 // It runs a thread of its own, which owns every SDL call. That thread shows each visible top-level
 // window as a desktop window of the same position, size and title, copies the window's framebuffer
-// into it whenever winlite wakes it (a window was invalidated or a message posted, from any thread)
-// and at least every few frames (a progress window painted at once by its dialog's Update), and turns
+// into it whenever winlite wakes it (a window was invalidated or a message posted, from any thread),
+// and shows the pictures that the user-interface thread publishes (after each paint, a progress
+// window painted at once by its dialog's Update included; only the painting thread may read a
+// framebuffer without racing the raster), and turns
 // mouse, keyboard and window-manager events into InputEvent records. The user-interface thread takes
 // them with TakeInput and delivers them as winlite messages (live_session.cpp), so that capture,
 // focus and the windows under the mouse are those of the moment the message is delivered.
@@ -21,12 +23,14 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "sdk/win32.h"
+#include "winlite/winlite.h"
 
 namespace tactline::live {
 
@@ -74,6 +78,8 @@ public:
     // Makes the next frame take the window's position and size from winlite again (after a resize
     // that the window's limits changed or refused).
     void ResetGeometry(HWND window);
+    // Hands over a window's picture to be shown (the user-interface thread captures it).
+    void Publish(HWND window, winlite::Image image);
     // Waits up to `milliseconds` for input or for winlite's wake-up; true when something came.
     bool WaitForWork(int milliseconds);
 
@@ -98,6 +104,7 @@ private:
     HWND modal_ = nullptr;
     bool modalDismiss_ = false;
     std::vector<HWND> resetGeometry_;
+    std::map<HWND, winlite::Image> pictures_;  // published and not yet shown
 };
 
 }  // namespace tactline::live
