@@ -290,7 +290,12 @@ LiveSession::~LiveSession()
 
 bool LiveSession::Open(std::string& error)
 {
-    return impl_->presenter.Start([this](HWND hwnd, WindowFrame& frame) { return impl_->FrameOf(hwnd, frame); }, error);
+    if (!impl_->presenter.Start([this](HWND hwnd, WindowFrame& frame) { return impl_->FrameOf(hwnd, frame); }, error)) {
+        return false;
+    }
+    // From here a person answers, also what the plug-ins show while they load.
+    impl_->InstallHandlers();
+    return true;
 }
 
 RunStatus LiveSession::Run(const CommandTable& table, ScriptContext& context, std::span<const ScriptCommand> commands,
@@ -300,7 +305,6 @@ RunStatus LiveSession::Run(const CommandTable& table, ScriptContext& context, st
     gSession = &s;
     s.table = &table;
     s.context = &context;
-    s.InstallHandlers();
     s.hostWindow = std::make_unique<HostWindow>(context, s.setup, [&s] { s.closeRequested = true; });
     s.Step(0);
     RunStatus status = RunCommands(table, context, commands, report);

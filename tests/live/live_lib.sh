@@ -85,3 +85,19 @@ finish_host() {
   [ "$status" = "$1" ] || fail "the host exited with $status, not $1"
   cat "$WORK/host.log"
 }
+
+# window_geometry ID: sets WX, WY, WW and WH to the window's position and size.
+window_geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^X=/WX=/p; s/^Y=/WY=/p; s/^WIDTH=/WW=/p; s/^HEIGHT=/WH=/p')"
+}
+
+# wait_width ID WIDTH: waits up to 20 seconds for the window to become WIDTH pixels wide.
+wait_width() {
+  for _ in $(seq 200); do
+    window_geometry "$1"
+    [ "$WW" = "$2" ] && return
+    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended while waiting for a window $2 pixels wide"
+    sleep 0.1
+  done
+  fail "the window did not become $2 pixels wide within 20 seconds"
+}
