@@ -304,7 +304,7 @@ HostWindow::HostWindow(ScriptContext& context, const LiveSetup& setup, std::func
     RegisterClassA(&wc);
     std::string title = "Tactline Host";
     if (setup.projectPath) title += " - " + *setup.projectPath;
-    state_->hwnd = CreateWindowExA(0, "Tactline Host Window", title.c_str(), 0, 480, 32, kWidth, kHeight, nullptr,
+    state_->hwnd = CreateWindowExA(0, "Tactline Host Window", title.c_str(), 0, 760, 32, kWidth, kHeight, nullptr,
                                    nullptr, nullptr, nullptr);
     if (!state_->hwnd) return;
     SetWindowLongA(state_->hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(state_.get()));

@@ -12,9 +12,9 @@ start_host --project missing.json --live \
   -e 'expect-status "The project did not load, so nothing will be saved: "' -e 'expect-status "missing.json"' \
   -e 'wait-until 10000 expect-transcript "never written"'
 host=$(window_named "Tactline Host - missing.json")
-click 680 308
+click 960 308
 xdotool type out.json
-click 870 77                           # "Save As..." (the second button: no plug-ins are loaded)
+click 1150 77                           # "Save As..." (the second button: no plug-ins are loaded)
 "$X_CLOSE" "$host"                     # closing the host window ends the session
 finish_host 2 >/dev/null
 grep -q "the host window was closed" "$WORK/host.log" || fail "the session did not end with the window"

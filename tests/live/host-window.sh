@@ -10,17 +10,17 @@ cd "$WORK"
 rm -f position.txt saved.json expected-*
 cp "$PROJECT_DIR/beat-project.json" "$PROJECT_DIR/beat.wav" .
 start_host --plugins "$PLUGINS" --project beat-project.json --live "$SCRIPT"
-window_named "Tactline Host - beat-project.json" >/dev/null   # at 480,32
-click 870 51                           # the button of the menu command "Hello"
-click 540 50                           # the composition "Beat Comp" shows its layers
-click 540 82                           # its second layer, "Dot", shows its streams
-click 540 114                          # the stream "Position"
-click 680 308                          # the file field
+window_named "Tactline Host - beat-project.json" >/dev/null   # at 760,32
+click 1150 51                           # the button of the menu command "Hello"
+click 820 50                           # the composition "Beat Comp" shows its layers
+click 820 82                           # its second layer, "Dot", shows its streams
+click 820 114                          # the stream "Position"
+click 960 308                          # the file field
 xdotool type position.txt
-click 870 155                          # "Export Keyframes..."
+click 1150 155                          # "Export Keyframes..."
 xdotool key --repeat 12 BackSpace
 xdotool type saved.json
-click 870 129                          # "Save As..."
+click 1150 129                          # "Save As..."
 finish_host 0
 
 "$HOST" --plugins "$PLUGINS" --project beat-project.json -e 'export-keyframes "Beat Comp" 1 "Position" expected-position.txt' \

@@ -101,3 +101,9 @@ wait_width() {
   done
   fail "the window did not become $2 pixels wide within 20 seconds"
 }
+
+# screen NAME: writes the desktop's part that the windows use (1248 x 448) as NAME.png in the work
+# folder, the picture of a step.
+screen() {
+  "$X_SHOT" "$WORK/$1.png" 1248 448 || fail "cannot take the screen picture $1.png"
+}

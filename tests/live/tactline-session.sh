@@ -6,11 +6,11 @@ source "$(dirname "$0")/live_lib.sh"
 
 start_display
 cd "$WORK"
-rm -f tactline-*.png tactline-saved.json
+rm -f tactline-*.png screen-*.png tactline-saved.json
 cp "$PROJECT_DIR/beat-project.json" "$PROJECT_DIR/beat.wav" .
 start_host --plugins "$PLUGINS" --project beat-project.json --live "$SCRIPT"
-window_named "Tactline Host - beat-project.json" >/dev/null   # at 480,32
-click 870 51                           # "Velmora Tactline"
+window_named "Tactline Host - beat-project.json" >/dev/null   # at 760,32
+click 1150 51                           # "Velmora Tactline"
 dialog=$(window_named Tactline)        # the dialog at 32,32
 click 166 58                           # the composition popup
 wait_popup_at 96 69
@@ -18,13 +18,17 @@ click 120 80                           # "Beat Comp"
 click 166 80                           # the layer popup
 wait_popup_at 96 91
 click 120 102                          # "beat.wav - (Beat)"
+sleep 0.3
+screen screen-1-source
 click 85 186                           # "Tactline"
 wait_width "$dialog" 718               # the work layout
-click 900 308                          # the host window's file field
+sleep 0.3
+screen screen-2-work
+click 1180 308                          # the host window's file field
 xdotool type tactline-saved.json
-click 870 103                          # "Save As..."
+click 1150 103                          # "Save As..."
 finish_host 0
-for f in tactline-1-source.png tactline-2-work.png; do
+for f in tactline-1-source.png tactline-2-work.png screen-1-source.png screen-2-work.png; do
   [ -s "$f" ] || fail "no snapshot $f"
 done
 python3 -m json.tool tactline-saved.json >/dev/null || fail "the saved project is not JSON"
