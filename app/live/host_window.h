@@ -1,10 +1,11 @@
 // The host's own window in a live session: the project's compositions with their layers (and the
 // streams of the chosen layer), a button for the menu command of every loaded plug-in (enabled as
-// the update-menu hooks say), "Save", "Save As\x85" and "Export Keyframes\x85" (for the chosen stream),
-// a file field that the keyboard types into and a status line.
+// the update-menu hooks say), "Save", "Save As..." and "Export Keyframes..." (for the chosen stream),
+// a file field that the keyboard types into and a status line. (The buttons' texts end in the
+// Windows-1252 ellipsis.)
 //
-// "Save" writes the project back to the file it was opened from, "Save As\x85" to the file named in the
-// field, "Export Keyframes\x85" the chosen stream's keyframes to the file named in the field; each
+// "Save" writes the project back to the file it was opened from, "Save As..." to the file named in the
+// field, "Export Keyframes..." the chosen stream's keyframes to the file named in the field; each
 // writes a temporary file beside the target and renames it over the target, so a failure leaves
 // the old file as it was. A project that did not load shows its error, and nothing is written.
 // Closing the window ends the session.

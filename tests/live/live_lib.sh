@@ -4,8 +4,8 @@
 #   finish_host (which checks the host's exit status).
 set -euo pipefail
 
-if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-  echo "skipped: Xvfb or xdotool is not installed (scripts/setup.sh installs them)"
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null; then
+  echo "skipped: Xvfb, xdotool or xwininfo is not installed (scripts/setup.sh installs them)"
   exit 77
 fi
 

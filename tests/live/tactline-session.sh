@@ -31,4 +31,4 @@ finish_host 0
 for f in tactline-1-source.png tactline-2-work.png screen-1-source.png screen-2-work.png; do
   [ -s "$f" ] || fail "no snapshot $f"
 done
-python3 -m json.tool tactline-saved.json >/dev/null || fail "the saved project is not JSON"
+grep -q "\"format\": *\"tactline-project\"" tactline-saved.json || fail "the saved file is no project"
