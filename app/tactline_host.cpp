@@ -3,7 +3,7 @@
 // describes the options and the script language.
 //
 //   tactline-host [--project FILE] [--plugins DIR] [--audio virtual|sdl|none] [--fail RULE]...
-//                 [--memory-limit BYTES] [--transcript FILE] [-e COMMAND]... [SCRIPT]...
+//                 [--memory-limit BYTES] [--transcript FILE] [--live] [-e COMMAND]... [SCRIPT]...
 //   tactline-host --pipl FILE
 //
 // Exit status: 0 when every expectation held, 1 when one failed, 2 for a usage, file or script error.
@@ -21,6 +21,7 @@
 #include "app/script_context.h"
 #include "app/dialog_commands.h"
 #include "app/dialog_toolkit.h"
+#include "app/live/live_session.h"
 #include "host/aegp/host.h"
 #include "host/loader/pipl.h"
 #include "host/loader/plugin_loader.h"
@@ -39,7 +40,7 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: tactline-host [--project FILE] [--plugins DIR] [--audio virtual|sdl|none] [--fail RULE]...\n"
-    "                     [--memory-limit BYTES] [--transcript FILE] [-e COMMAND]... [SCRIPT]...\n"
+    "                     [--memory-limit BYTES] [--transcript FILE] [--live] [-e COMMAND]... [SCRIPT]...\n"
     "       tactline-host --pipl FILE\n";
 
 struct Source {
@@ -57,6 +58,7 @@ struct Options {
     std::optional<std::string> transcript;
     std::vector<Source> sources;
     std::optional<std::string> pipl;
+    bool live = false;  // a desktop session (app/live)
 };
 
 void Complain(const std::string& message) { std::fprintf(stderr, "tactline-host: %s\n", message.c_str()); }
@@ -126,6 +128,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
         } else if (arg == "--pipl") {
             if (!value(v)) return false;
             options.pipl = v;
+        } else if (arg == "--live") {
+            options.live = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -191,9 +195,13 @@ int main(int argc, char** argv)
     winlite::SetWaveBackend(options.audio);
 
     host::Project project;
+    // A live session shows a project that does not load in its window, with nothing to save.
+    tactline::live::LiveSetup liveSetup{options.project, {}};
     if (options.project && !host::LoadProject(*options.project, project, error)) {
         Complain(error);
-        return kExitUsage;
+        if (!options.live) return kExitUsage;
+        project = host::Project{};
+        liveSetup.projectError = error;
     }
 
     host::aegp::HostOptions hostOptions;
@@ -216,6 +224,7 @@ int main(int argc, char** argv)
     tactline::CommandTable table;
     tactline::AddHostCommands(table);
     tactline::AddDialogCommands(table);
+    if (options.live) tactline::live::AddLiveCommands(table);
 
     // Every script is parsed before anything runs, so a syntax error costs nothing.
     std::vector<tactline::ScriptCommand> commands;
@@ -245,6 +254,15 @@ int main(int argc, char** argv)
         });
     }
 
+    std::optional<tactline::live::LiveSession> live;
+    if (options.live) {
+        live.emplace(liveSetup);
+        if (!live->Open(error)) {
+            Complain(error);
+            return kExitUsage;
+        }
+    }
+
     int status = 0;
     {
         host::loader::PluginSet plugins(host);
@@ -259,11 +277,14 @@ int main(int argc, char** argv)
         tactline::ScriptContext context{host, plugins, [](const std::string& line) { Complain(line); }};
         if (status == 0) {
             const auto report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-            status = static_cast<int>(tactline::RunCommands(table, context, commands, report));
+            status = static_cast<int>(live ? live->Run(table, context, commands, report)
+                                           : tactline::RunCommands(table, context, commands, report));
+            if (status == 0 && !liveSetup.projectError.empty()) status = kExitUsage;
         }
         // The session always ends as quitting does, also after an error.
         tactline::Quit(context);
     }
+    live.reset();
     winlite::SetTranscriptListener({});
 
     if (options.transcript) {

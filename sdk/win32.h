@@ -335,6 +335,11 @@ BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point);
 // The direct child of `parent` whose rectangle holds the client point (hidden children included),
 // `parent` itself when none does, null when the point lies outside `parent`.
 HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point);
+#define CWP_ALL 0x0000
+#define CWP_SKIPINVISIBLE 0x0001
+#define CWP_SKIPDISABLED 0x0002
+#define CWP_SKIPTRANSPARENT 0x0004
+HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 // Callable from any thread.
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);

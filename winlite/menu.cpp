@@ -1,6 +1,6 @@
 // Popup menus: a registry of live menus and their items, and TrackPopupMenuEx, which shows the
-// menu as one transcript line and answers from the queued menu answers instead of waiting for a
-// person.
+// menu as one transcript line and answers from the queued menu answers, or, with none queued, from
+// the live handler a presenter set (a person choosing).
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -176,18 +176,22 @@ int WINAPI GetMenuItemCount(HMENU menu)
     return m ? static_cast<int>(m->items.size()) : -1;
 }
 
-BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int, int, HWND owner, LPTPMPARAMS)
+BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS)
 {
     std::string shown;
     std::set<UINT> choosable;
+    std::vector<winlite::MenuEntry> entries;
     {
         MenuRegistry& r = Menus();
         std::lock_guard lock(r.mutex);
         Menu* m = FindLocked(r, menu);
         if (!m) return FALSE;
         for (size_t i = 0; i < m->items.size(); ++i) {
+            const MenuItem& item = m->items[i];
             if (i > 0) shown += '|';
-            shown += m->items[i].separator ? "-" : m->items[i].text;
+            shown += item.separator ? "-" : item.text;
+            entries.push_back(winlite::MenuEntry{item.text, item.id, item.separator,
+                                                 !item.submenu && (item.state & MFS_GRAYED) == 0});
         }
         std::set<HMENU> seen;
         CollectChoosableLocked(r, menu, choosable, seen);
@@ -196,7 +200,11 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int, int, HWND owner, LPTPM
 
     // A queued id that is no choosable item of this menu dismisses it.
     UINT chosen = 0;
-    winlite::detail::TakeMenuAnswer(chosen);
+    if (!winlite::detail::TakeMenuAnswer(chosen)) {
+        if (winlite::PopupMenuHandler ask = winlite::detail::PopupMenuHandlerNow()) {
+            chosen = ask(entries, POINT{x, y}, owner);
+        }
+    }
     if (!choosable.contains(chosen)) chosen = 0;
     winlite::AppendTranscript("popup \"" + winlite::EscapeTranscriptText(shown) +
                               "\" -> " + std::to_string(chosen));

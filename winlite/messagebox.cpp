@@ -1,5 +1,5 @@
 // MessageBoxA: shows the box as one transcript line and answers from the queued message box
-// answers instead of waiting for a person.
+// answers, or, with none queued, from the live handler a presenter set (a person answering).
 #include <string>
 
 #include "winlite/transcript_internal.h"
@@ -51,6 +51,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
             // A script that queued an answer this box cannot give has a mistake; the box takes
             // its default and the line says so.
             note = " (queued " + AnswerName(queued) + " does not fit)";
+        }
+    } else if (winlite::MessageBoxHandler ask = winlite::detail::MessageBoxHandlerNow()) {
+        // A person answers: any of the box's buttons is taken, anything else is its default.
+        const int given = ask(owner, caption ? caption : "Error", text ? text : "", type);
+        for (int button : kind.buttons) {
+            if (button != 0 && button == given) answer = given;
         }
     }
     winlite::AppendTranscript("box \"" + winlite::EscapeTranscriptText(caption ? caption : "Error") +

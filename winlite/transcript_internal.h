@@ -3,11 +3,16 @@
 #pragma once
 
 #include "sdk/win32.h"
+#include "winlite/winlite.h"
 
 namespace winlite::detail {
 
 // Removes and returns the next queued answer; false when none is queued.
 bool TakeMessageBoxAnswer(int& answer);
 bool TakeMenuAnswer(UINT& commandId);
+
+// The handlers set with winlite::SetModalHandlers (empty when none is set).
+MessageBoxHandler MessageBoxHandlerNow();
+PopupMenuHandler PopupMenuHandlerNow();
 
 }  // namespace winlite::detail

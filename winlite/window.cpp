@@ -552,6 +552,11 @@ BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point)
 
 HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point)
 {
+    return ChildWindowFromPointEx(parent, point, CWP_ALL);
+}
+
+HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT point, UINT flags)
+{
     WindowSystem& ws = Windows();
     std::lock_guard lock(ws.mutex);
     Window* p = FindLocked(ws, parent);
@@ -562,7 +567,10 @@ HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point)
     if (!holds(RECT{0, 0, p->Width(), p->Height()})) return nullptr;
     for (HWND child : p->children) {
         Window* c = FindLocked(ws, child);
-        if (c && holds(c->rect)) return child;
+        if (!c || !holds(c->rect)) continue;
+        if ((flags & CWP_SKIPINVISIBLE) && !(c->style & WS_VISIBLE)) continue;
+        if ((flags & CWP_SKIPDISABLED) && (c->style & WS_DISABLED)) continue;
+        return child;
     }
     return parent;
 }

@@ -100,8 +100,8 @@ BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         Window* w = FindLocked(ws, hwnd);
         if (hwnd && (!w || w->destroying)) return FALSE;
         ws.posted.push_back(MSG{hwnd, message, wParam, lParam, NowMilliseconds(), {0, 0}});
+        WakeLocked(ws);
     }
-    ws.wake.notify_all();
     return TRUE;
 }
 
@@ -112,8 +112,8 @@ void WINAPI PostQuitMessage(int exitCode)
         std::lock_guard lock(ws.mutex);
         ws.quitPending = true;
         ws.quitCode = exitCode;
+        WakeLocked(ws);
     }
-    ws.wake.notify_all();
 }
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove)

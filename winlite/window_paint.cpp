@@ -46,7 +46,7 @@ void InvalidateLocked(WindowSystem& ws, Window& w, const RECT& area, bool erase)
             InvalidateLocked(ws, *c, Offset(overlap, -c->rect.left, -c->rect.top), erase);
         }
     }
-    ws.wake.notify_all();
+    WakeLocked(ws);
 }
 
 HWND NextWindowToPaintLocked(WindowSystem& ws, HWND root)
@@ -85,12 +85,20 @@ void PaintWindow(HWND hwnd)
         before = w->invalidations;
     }
     SendToWindow(hwnd, WM_PAINT, 0, 0);
-    std::lock_guard lock(ws.mutex);
-    Window* w = FindLocked(ws, hwnd);
-    if (w && w->invalidations == before) {
-        w->invalid = RECT{};
-        w->erasePending = false;
+    std::function<void(HWND)> listener;
+    HWND top = nullptr;
+    {
+        std::lock_guard lock(ws.mutex);
+        Window* w = FindLocked(ws, hwnd);
+        if (!w) return;
+        if (w->invalidations == before) {
+            w->invalid = RECT{};
+            w->erasePending = false;
+        }
+        listener = ws.paintListener;
+        top = TopLevelOfLocked(ws, *w).handle;
     }
+    if (listener) listener(top);
 }
 
 bool WindowDrawTarget(HWND hwnd, Surface& surface, POINT& origin, RECT& clip)

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,7 +87,12 @@ struct WindowSystem {
     bool quitPending = false;
     int quitCode = 0;
     std::thread::id uiThread;  // default-constructed until the first window is created
+    std::function<void()> wakeListener;  // winlite::SetWakeListener's, called with the mutex held
+    std::function<void(HWND)> paintListener;  // winlite::SetPaintListener's, called without it
 };
+
+// Wakes whoever waits for the user-interface thread's work: GetMessageA and the wake listener.
+void WakeLocked(WindowSystem& ws);
 
 WindowSystem& Windows();
 

@@ -80,6 +80,47 @@ void AdvanceWaveClock(uint32_t milliseconds);
 // and any backend, fail with MMSYSERR_ERROR. 0 ends a run of failures early.
 void FailWavePositionQueries(uint32_t count);
 
+// ---- Live presentation ---------------------------------------------------------------------------
+// What a presenter needs to show winlite's windows on a real desktop: the top-level windows as they
+// stand, a signal whenever the user-interface thread has work, and handlers that let a person answer
+// the modal calls. winlite itself never opens a desktop window.
+
+struct TopLevelWindow {
+    HWND handle = nullptr;
+    RECT rect{};        // screen coordinates
+    bool visible = false;
+    DWORD style = 0;
+    HWND owner = nullptr;
+    std::string text;   // the window's stored text (no WM_GETTEXT is sent)
+};
+// Every top-level window in creation order. Any thread.
+std::vector<TopLevelWindow> TopLevelWindows();
+
+// Called from any thread whenever a message is posted or a window becomes invalid, so that a live
+// loop can pump and a presenter repaint. It is called with winlite's lock held: it must not call
+// winlite. Empty to remove.
+void SetWakeListener(std::function<void()> listener);
+
+// Called on the thread that painted, outside winlite's lock, after every WM_PAINT it delivered, with
+// the top-level window whose framebuffer the paint changed. Only the painting thread may read a
+// framebuffer (CaptureWindow) without racing the raster, so a presenter on another thread takes
+// its pictures from here. Empty to remove.
+void SetPaintListener(std::function<void(HWND topLevel)> listener);
+
+// When no answer is queued, MessageBoxA and TrackPopupMenuEx ask these handlers (on the calling
+// thread) before they fall back to the default answer; the transcript line is written either way.
+// A message box handler returns IDOK, IDCANCEL, IDYES or IDNO; a menu handler the chosen command id
+// or 0 for dismissed. Empty handlers remove them.
+struct MenuEntry {
+    std::string text;
+    UINT id = 0;
+    bool separator = false;
+    bool enabled = true;  // false for grayed items and for items that open a submenu
+};
+using MessageBoxHandler = std::function<int(HWND owner, const std::string& caption, const std::string& text, UINT type)>;
+using PopupMenuHandler = std::function<UINT(const std::vector<MenuEntry>& entries, POINT screen, HWND owner)>;
+void SetModalHandlers(MessageBoxHandler messageBox, PopupMenuHandler popupMenu);
+
 // ---- Fonts ---------------------------------------------------------------------------------------
 
 // The file a font object was loaded from: fontconfig's match for the face name CreateFontA was

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/adm/live.h"
 #include "host/adm/state.h"
 #include "winlite/winlite.h"
 
@@ -446,10 +447,50 @@ bool TrackDefault(uintptr_t handle, const TrackerRecord& event)
     }
 }
 
+// A person chooses from the list when no choice is queued and a live chooser is set: the list is
+// offered with the toolkit's lock released, and the answer is taken only while the item and the
+// entry still exist.
+void ChooseLive(uintptr_t handle, std::string& line, uintptr_t& chosen)
+{
+    PopupListChooser chooser = CurrentPopupListChooser();
+    if (!chooser) {
+        line += "none";
+        return;
+    }
+    std::vector<std::string> texts;
+    HWND hwnd = nullptr;
+    int current = -1;
+    {
+        auto lock = Lock();
+        Item* item = FindItemLocked(handle, "ADM Item Suite.DefaultTrack");
+        if (!item || !item->list) {
+            line += "none";
+            return;
+        }
+        for (const auto& entry : item->list->entries) {
+            if (entry->handle == item->list->chosen) current = static_cast<int>(texts.size());
+            texts.push_back(entry->text);
+        }
+        hwnd = item->hwnd;
+    }
+    const int index = chooser(hwnd, texts, current);
+    auto lock = Lock();
+    Item* item = FindItemLocked(handle, "ADM Item Suite.DefaultTrack");
+    if (index < 0 || !item || !item->list || static_cast<size_t>(index) >= item->list->entries.size() ||
+        item->list->entries[static_cast<size_t>(index)]->text != texts[static_cast<size_t>(index)]) {
+        line += "none";
+        return;
+    }
+    chosen = item->list->entries[static_cast<size_t>(index)]->handle;
+    item->list->chosen = chosen;
+    line += std::to_string(index);
+}
+
 void OpenPopup(uintptr_t handle)
 {
     std::string line = "popup-list \"";
     uintptr_t chosen = 0;
+    bool askPerson = false;
     {
         auto lock = Lock();
         Item* item = FindItemLocked(handle, "ADM Item Suite.DefaultTrack");
@@ -462,7 +503,7 @@ void OpenPopup(uintptr_t handle)
         line += "\" -> ";
         auto& queue = State().popupChoices;
         if (queue.empty()) {
-            line += "none";
+            askPerson = true;
         } else {
             const PopupChoice choice = queue.front();
             queue.pop_front();
@@ -484,6 +525,7 @@ void OpenPopup(uintptr_t handle)
             }
         }
     }
+    if (askPerson) ChooseLive(handle, line, chosen);
     winlite::AppendTranscript(line);
     if (!chosen) return;
     InvalidateItem(handle);

@@ -9,6 +9,8 @@
 #     noentry.aex     a good property list naming an entry the file does not export
 #   tests/plugins/dialogs/dialogs.aex  a plug-in with a dialog of every item kind (dialogs/dialogs.cpp),
 #                                      entry "DialogsMain", for the dialog commands' script tests
+#   tests/plugins/resizable/resizable.aex  a resizable dialog that reports its bounds (resizable/resizable.cpp),
+#                                      entry "ResizableMain", for the live tests
 #
 # TACTLINE_TEST_PLUGIN_DIR is the folder that holds hello/, broken/ and dialogs/.
 if(TARGET hello_plugin)
@@ -50,6 +52,7 @@ test_plugin(badlayout_plugin badlayout broken broken/broken.cpp PIPL BrokenMain 
 test_plugin(noentry_plugin noentry broken broken/broken.cpp PIPL MissingMain)
 test_plugin(dialogs_plugin dialogs dialogs dialogs/dialogs.cpp PIPL DialogsMain)
 target_link_libraries(dialogs_plugin PRIVATE winlite)
+test_plugin(resizable_plugin resizable resizable resizable/resizable.cpp PIPL ResizableMain)
 
 add_custom_target(test_plugins DEPENDS hello_plugin nopipl_plugin wrongkind_plugin badlayout_plugin
-                                       noentry_plugin dialogs_plugin)
+                                       noentry_plugin dialogs_plugin resizable_plugin)

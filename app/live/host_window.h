@@ -1,0 +1,40 @@
+// The host's own window in a live session: the project's compositions with their layers (and the
+// streams of the chosen layer), a button for the menu command of every loaded plug-in (enabled as
+// the update-menu hooks say), "Save", "Save As..." and "Export Keyframes..." (for the chosen stream),
+// a file field that the keyboard types into and a status line. (The buttons' texts end in the
+// Windows-1252 ellipsis.)
+//
+// "Save" writes the project back to the file it was opened from, "Save As..." to the file named in the
+// field, "Export Keyframes..." the chosen stream's keyframes to the file named in the field; each
+// writes a temporary file beside the target and renames it over the target, so a failure leaves
+// the old file as it was. A project that did not load shows its error, and nothing is written.
+// Closing the window ends the session.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/live/live_session.h"
+
+namespace tactline::live {
+
+class HostWindow {
+public:
+    HostWindow(ScriptContext& context, const LiveSetup& setup, std::function<void()> closed);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    HWND hwnd() const;
+    // Runs the update-menu hooks and repaints when a command's state changed.
+    void Refresh();
+    std::string Status() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace tactline::live

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The host window driven by real X input; the exported keyframes and the saved project must equal
+# what the headless commands write.
+#   host-window.sh HOST X-CLOSE PLUGINS PROJECT-DIR SCRIPT WORK
+HOST=$1 X_CLOSE=$2 PLUGINS=$3 PROJECT_DIR=$4 SCRIPT=$5 WORK=$6
+source "$(dirname "$0")/live_lib.sh"
+
+start_display
+cd "$WORK"
+rm -f position.txt saved.json expected-*
+cp "$PROJECT_DIR/beat-project.json" "$PROJECT_DIR/beat.wav" .
+start_host --plugins "$PLUGINS" --project beat-project.json --live "$SCRIPT"
+window_named "Tactline Host - beat-project.json" >/dev/null   # at 760,32
+click 1150 51                           # the button of the menu command "Hello"
+click 820 50                           # the composition "Beat Comp" shows its layers
+click 820 82                           # its second layer, "Dot", shows its streams
+click 820 114                          # the stream "Position"
+click 960 308                          # the file field
+xdotool type position.txt
+click 1150 155                          # "Export Keyframes..."
+xdotool key --repeat 12 BackSpace
+xdotool type saved.json
+click 1150 129                          # "Save As..."
+finish_host 0
+
+"$HOST" --plugins "$PLUGINS" --project beat-project.json -e 'export-keyframes "Beat Comp" 1 "Position" expected-position.txt' \
+  -e 'save expected-saved.json' >/dev/null
+cmp position.txt expected-position.txt || fail "the exported keyframes differ from the headless export"
+cmp saved.json expected-saved.json || fail "the saved project differs from the headless save"

@@ -1,0 +1,109 @@
+# Shared steps of the live tests: a private Xvfb display, the host started on it, bounded waits for
+# its windows and real X input through xdotool. Sourced by each test with
+#   HOST, X_CLOSE, WORK set; the test then calls start_display, start_host ARGS..., its steps, and
+#   finish_host (which checks the host's exit status).
+set -euo pipefail
+
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null; then
+  echo "skipped: Xvfb, xdotool or xwininfo is not installed (scripts/setup.sh installs them)"
+  exit 77
+fi
+
+XVFB_PID=""
+HOST_PID=""
+cleanup() {
+  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  [ -f "$WORK/host.log" ] && { echo "--- the host's output:" >&2; cat "$WORK/host.log" >&2; }
+  exit 1
+}
+
+# Xvfb chooses a free display itself and writes its number to the given descriptor.
+start_display() {
+  mkdir -p "$WORK"
+  rm -f "$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$WORK/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+  unset WAYLAND_DISPLAY
+}
+
+start_host() {
+  "$HOST" "$@" >"$WORK/host.log" 2>&1 &
+  HOST_PID=$!
+}
+
+# The id of the window titled exactly NAME, waiting up to 10 seconds.
+window_named() {
+  for _ in $(seq 100); do
+    local id
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return; fi
+    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended before the window \"$1\" appeared"
+    sleep 0.1
+  done
+  fail "no window \"$1\" within 10 seconds"
+}
+
+# Waits up to 10 seconds for a window without a title (a menu or a popup list) at X,Y.
+wait_popup_at() {
+  for _ in $(seq 100); do
+    if xwininfo -root -children 2>/dev/null | grep "has no name" | grep -q "+$1+$2 "; then return; fi
+    sleep 0.1
+  done
+  fail "no menu at $1,$2 within 10 seconds"
+}
+
+# click X Y [BUTTON]: a press and release at the screen point.
+click() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.1
+  xdotool click "${3:-1}"
+  sleep 0.2
+}
+
+# finish_host STATUS: waits up to 30 seconds for the host to end and checks its exit status.
+finish_host() {
+  local status=0
+  for _ in $(seq 300); do
+    kill -0 "$HOST_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$HOST_PID" 2>/dev/null; then fail "the host did not end within 30 seconds"; fi
+  wait "$HOST_PID" || status=$?
+  HOST_PID=""
+  [ "$status" = "$1" ] || fail "the host exited with $status, not $1"
+  cat "$WORK/host.log"
+}
+
+# window_geometry ID: sets WX, WY, WW and WH to the window's position and size.
+window_geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^X=/WX=/p; s/^Y=/WY=/p; s/^WIDTH=/WW=/p; s/^HEIGHT=/WH=/p')"
+}
+
+# wait_width ID WIDTH: waits up to 20 seconds for the window to become WIDTH pixels wide.
+wait_width() {
+  for _ in $(seq 200); do
+    window_geometry "$1"
+    [ "$WW" = "$2" ] && return
+    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended while waiting for a window $2 pixels wide"
+    sleep 0.1
+  done
+  fail "the window did not become $2 pixels wide within 20 seconds"
+}
+
+# screen NAME: writes the desktop's part that the windows use (1248 x 448) as NAME.png in the work
+# folder, the picture of a step.
+screen() {
+  "$X_SHOT" "$WORK/$1.png" 1248 448 || fail "cannot take the screen picture $1.png"
+}
