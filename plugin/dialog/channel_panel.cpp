@@ -5,6 +5,7 @@
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
 #include "plugin/dialog/mode_panels.h"
+#include "plugin/keyframes/stream_tree.h"
 #include "plugin/source/source_time.h"
 
 namespace {
@@ -172,7 +173,8 @@ void ResetChannels()
     if (ADMItemRef toggle = Item(kItemCurveToggle)) {
         g.adm.item->SetText(toggle, "Show Fade In/Fall Off");
     }
-    // 12. The stream tree's check against the project comes with the stream tree.
+    // A stream tree that no longer matches the project is rebuilt and its selection emptied.
+    CheckProjectChange();
     // 13.
     ShowInOutRangeTime();
     ShowCurrentPointTime();

@@ -5,6 +5,8 @@
 #include "plugin/dialog/main_dialog.h"
 #include "plugin/dialog/mode_panels.h"
 #include "plugin/dialog/tactline_load.h"
+#include "plugin/keyframes/keyframe_creation.h"
+#include "plugin/keyframes/stream_window.h"
 #include "plugin/playback/playback.h"
 #include "plugin/source/sample_loading.h"
 #include "plugin/source/source_selection.h"
@@ -114,6 +116,10 @@ void MainDialogNotify(ADMItemRef item, ADMNotifierRef notifier)
         LayerChosen();
     } else if (item == items[kItemLoad]) {
         LoadAndAnalyse();
+    } else if (item == items[kItemSelectStream]) {
+        OpenStreamSelection();
+    } else if (item == items[kItemCreateKeyframes]) {
+        CreateKeyframes();
     }
     // 3.
     if (IsOn(items[kItemShowKeyframeOut])) {

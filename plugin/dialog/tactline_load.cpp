@@ -75,6 +75,10 @@ void LoadAndAnalyse()
     // 5.
     SetInputChoices();
     ResetChannels();
+    // A host error while the stream tree was checked has given everything back already.
+    if (!g.analysis.outputHandle) {
+        return;
+    }
     // 6.
     ApplyZoomBarToView(&g.zoomBar);
     // 7.
