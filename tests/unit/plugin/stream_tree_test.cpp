@@ -11,6 +11,8 @@ namespace {
 
 using host::adm::TreeEntryState;
 
+constexpr size_t kCtrlIndex = 1;
+
 struct Row {
     std::string text;
     StreamRef ref;
@@ -299,6 +301,28 @@ TEST_F(StreamTreeTest, OpeningAgainRebuildsTheTreeOnlyAfterAProjectChange)
     // "Stop Tactline" hides the window.
     ASSERT_TRUE(host::adm::Click(ItemRef(kItemStopTactline)));
     EXPECT_FALSE(Describe(gData->streams.selectionWindow).visible);
+}
+
+TEST_F(StreamTreeTest, EveryLoadChecksTheTreeAgainstTheProject)
+{
+    OpenSelection();
+    Pick({kBeatLayer, "Properties", "Rotation (degrees)"});
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemStopTactline)));
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemLoad)));
+    EXPECT_EQ(gData->streams.targetCount, 1) << "an unchanged project keeps the selection";
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemStopTactline)));
+    Rename(kCtrlIndex, "Renamed");
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemLoad)));
+    EXPECT_EQ(gData->streams.targetCount, 0);
+    EXPECT_EQ(TargetLabel(), "No Stream Selected");
+    EXPECT_EQ(TopEntries(Tree())[kCtrlIndex].text, "Solid - (Renamed)");
+    // A failure while checking leaves the source layout, not a work layout without analysis.
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemStopTactline)));
+    winlite::ClearTranscript();
+    Fail("AEGP_IsStreamLegal");
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemLoad)));
+    ExpectReported("Internal Error: Unable to get stream legality.");
+    EXPECT_EQ(gData->analysis.outputHandle, nullptr);
 }
 
 TEST_F(StreamTreeTest, ResizingLaysTheWindowOutWithinItsLimits)
