@@ -1,6 +1,7 @@
 // The host's own script commands.
 #include <sndfile.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -26,9 +27,17 @@ void Quit(ScriptContext& context)
     }
 }
 
-namespace {
-
 std::string Quoted(std::string_view text) { return "\"" + winlite::EscapeTranscriptText(text) + "\""; }
+
+const host::Item& FindItemNamed(host::Project& project, const std::string& name, std::string_view command)
+{
+    for (const host::Item& item : project.items) {
+        if (item.name == name) return item;
+    }
+    throw ScriptError(std::string(command) + ": the project has no item named " + Quoted(name));
+}
+
+namespace {
 
 std::string TranscriptListing()
 {
@@ -37,14 +46,6 @@ std::string TranscriptListing()
     if (lines.empty()) text += " (empty)";
     for (const std::string& line : lines) text += "\n  " + line;
     return text;
-}
-
-const host::Item& FindItemNamed(host::Project& project, const std::string& name, std::string_view command)
-{
-    for (const host::Item& item : project.items) {
-        if (item.name == name) return item;
-    }
-    throw ScriptError(std::string(command) + ": the project has no item named " + Quoted(name));
 }
 
 void RequireRunning(ScriptContext& context, std::string_view command)
@@ -230,10 +231,40 @@ Outcome Save(ScriptContext& context, const Args& args)
     return Outcome::Ok();
 }
 
+// The layer indexes of a copy: one index, or several separated by commas ("0,2").
+std::vector<size_t> LayerIndexList(const Args& args, size_t i, const std::string& compName, size_t layerCount)
+{
+    std::vector<size_t> indexes;
+    const std::string& text = args.Text(i);
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t used = 0;
+        unsigned long value = 0;
+        try {
+            value = std::stoul(part, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (part.empty() || used != part.size() || !std::isdigit(static_cast<unsigned char>(part[0]))) {
+            throw ScriptError("export-keyframes: the layer index is a number from 0 or numbers separated by "
+                              "commas, not " + Quoted(text));
+        }
+        if (value >= layerCount) {
+            throw ScriptError("export-keyframes: " + Quoted(compName) + " has " + std::to_string(layerCount) +
+                              " layers, so no layer " + std::to_string(value));
+        }
+        indexes.push_back(static_cast<size_t>(value));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return indexes;
+}
+
 Outcome ExportKeyframesCommand(ScriptContext& context, const Args& args)
 {
     const std::string& compName = args.Text(0);
-    const int64_t layerIndex = args.Integer(1, "the layer index", 0, INT32_MAX);
     const std::string& streamName = args.Text(2);
     const std::string& out = args.Text(3);
 
@@ -242,17 +273,12 @@ Outcome ExportKeyframesCommand(ScriptContext& context, const Args& args)
     const host::Item& item = FindItemNamed(project, compName, "export-keyframes");
     const host::Composition* comp = item.AsComposition();
     if (!comp) throw ScriptError("export-keyframes: " + Quoted(compName) + " is not a composition");
-    if (static_cast<size_t>(layerIndex) >= comp->layers.size()) {
-        throw ScriptError("export-keyframes: " + Quoted(compName) + " has " +
-                          std::to_string(comp->layers.size()) + " layers, so no layer " +
-                          std::to_string(layerIndex));
+    std::vector<host::KeyframeExportRequest> requests;
+    for (size_t layer : LayerIndexList(args, 1, compName, comp->layers.size())) {
+        requests.push_back({item.id, layer, FindStreamNamed(project, *comp, comp->layers[layer], streamName)});
     }
-    host::KeyframeExportRequest request;
-    request.composition = item.id;
-    request.layer = static_cast<size_t>(layerIndex);
-    request.stream = FindStreamNamed(project, *comp, comp->layers[request.layer], streamName);
     std::string error;
-    if (!host::ExportKeyframes(project, request, out, error)) throw ScriptError("export-keyframes: " + error);
+    if (!host::ExportKeyframes(project, requests, out, error)) throw ScriptError("export-keyframes: " + error);
     return Outcome::Ok();
 }
 
@@ -339,7 +365,7 @@ void AddHostCommands(CommandTable& table)
                RenderSoundCommand});
     table.Add({"dump-memory", "dump-memory \"NAME\" FILE", 2, 2, DumpMemory});
     table.Add({"save", "save FILE", 1, 1, Save});
-    table.Add({"export-keyframes", "export-keyframes \"COMP\" LAYER-INDEX \"STREAM\" FILE", 4, 4,
+    table.Add({"export-keyframes", "export-keyframes \"COMP\" LAYER-INDEX[,LAYER-INDEX...] \"STREAM\" FILE", 4, 4,
                ExportKeyframesCommand});
     table.Add({"wait", "wait MS", 1, 1, Wait});
     table.Add({"answer", "answer ok|yes|no|cancel", 1, 1, Answer});
@@ -349,6 +375,7 @@ void AddHostCommands(CommandTable& table)
     table.Add({"activate", "activate \"ITEM\"", 1, 1, Activate});
     table.Add({"fail", "fail NAME[@N][=CODE]", 1, 1, Fail});
     table.Add({"quit", "quit", 0, 0, QuitCommand});
+    AddLayerCommands(table);
 }
 
 }  // namespace tactline

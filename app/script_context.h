@@ -22,7 +22,19 @@ struct ScriptContext {
 void Quit(ScriptContext& context);
 
 // Adds the host's commands: menu, render-sound, dump-memory, save, export-keyframes, wait, answer,
-// answer-menu, expect-transcript, expect-no-transcript, expect-menu, activate, fail and quit.
+// answer-menu, expect-transcript, expect-no-transcript, expect-menu, activate, fail and quit, and
+// the layer edits of AddLayerCommands.
 void AddHostCommands(CommandTable& table);
+
+// Adds the commands that change a composition's layers as a person would between two plug-in
+// actions: rename-layer, delete-layer and add-layer (app/layer_commands.cpp).
+void AddLayerCommands(CommandTable& table);
+
+// A text in double quotes, escaped as the transcript escapes it, for messages.
+std::string Quoted(std::string_view text);
+
+// The first item of the project with this name; a ScriptError naming `command` when there is none.
+// Hold the host's lock.
+const host::Item& FindItemNamed(host::Project& project, const std::string& name, std::string_view command);
 
 }  // namespace tactline

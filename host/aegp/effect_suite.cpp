@@ -12,9 +12,10 @@ template <class F>
 A_Err WithEffect(const char* operation, AEGP_EffectRefH handle, F&& body)
 {
     return Serve(operation, [&](HostState& s) -> A_Err {
-        EffectRecord* record = s.effects.Find(handle);
-        if (!record) return s.Refuse(operation, "not a live effect handle");
-        return body(s, *record, s.LayerAt(record->layer).effects[record->index]);
+        EffectRecord* record = nullptr;
+        Effect* effect = s.FindEffect(handle, &record);
+        if (!effect) return s.Refuse(operation, "not a live effect handle");
+        return body(s, *record, *effect);
     });
 }
 

@@ -111,6 +111,15 @@ public:
                          const AEGP_SoundDataFormat& format,
                          std::unique_ptr<audio::SoundData>& sound, std::string& error);
 
+    // ---- Changes a person makes to the project between plug-in actions (host/project/layer_edit.h),
+    // each under the host's lock. Handles stay with their layers: a layer handle, and the streams,
+    // effects and keyframe batches opened on it, go on naming the same layer when layers above it
+    // are added or deleted; those of a deleted layer are refused from then on (disposing them still
+    // works). False with `error` saying why, the project unchanged.
+    bool RenameLayer(ItemId comp, size_t index, std::string name, std::string& error);
+    bool DeleteLayer(ItemId comp, size_t index, std::string& error);
+    bool AddLayer(ItemId comp, ItemId source, std::string& error);
+
     // ---- Quitting: what the plug-ins did not give back, as transcript lines
     // (`leak suite "NAME" N version=V`, `leak memory "NAME" bytes=B locks=L`, `leak stream N`, ...).
     std::vector<std::string> LeakLines() const;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,12 @@ public:
         return it == records_.end() ? nullptr : &it->second;
     }
     bool Remove(const void* handle) { return records_.erase(reinterpret_cast<uintptr_t>(handle)) > 0; }
+    // Calls `change` on every live record.
+    template <class F>
+    void ForEach(F&& change)
+    {
+        for (auto& [token, record] : records_) change(record);
+    }
     size_t size() const { return records_.size(); }
     const std::unordered_map<uintptr_t, T>& records() const { return records_; }
 
@@ -141,7 +148,9 @@ struct MemoryBlock {
     uint64_t serial = 0;  // allocation order
 };
 
-// A layer of the project: its composition's item and its index there.
+// A layer of the project: its composition's item and its index there. A record of a layer that was
+// deleted keeps its composition and the index kGoneLayer, which no layer has.
+inline constexpr size_t kGoneLayer = SIZE_MAX;
 struct LayerAddress {
     ItemId comp = 0;
     size_t index = 0;
@@ -196,8 +205,9 @@ struct HostState {
     uint64_t bytesInUse = 0;  // memory blocks and sound data
     uint64_t nextBlockSerial = 1;
 
-    // Items, compositions, layers and footage are never added or removed, so each has one fixed
-    // handle, made when first asked for.
+    // Items, compositions, layers and footage each have one fixed handle, made when first asked
+    // for. Items are never added or removed; when layers are (EditLayers), every record that names a
+    // layer follows it to its new index.
     HandleTable<ItemId> items{tokens};
     HandleTable<ItemId> comps{tokens};
     HandleTable<LayerAddress> layers{tokens};
@@ -239,6 +249,13 @@ struct HostState {
 
     Composition& CompOf(const LayerAddress& address);
     Layer& LayerAt(const LayerAddress& address);
+    // The effect of a live effect handle, or null (also when its layer was deleted).
+    Effect* FindEffect(AEGP_EffectRefH handle, EffectRecord** record = nullptr);
+
+    // After the layers of composition `comp` changed: moves every layer handle, stream, effect and
+    // keyframe batch of that composition from index i to `moved(i)`, or marks it gone when that
+    // gives kGoneLayer.
+    void MoveLayers(ItemId comp, const std::function<size_t(size_t)>& moved);
 
     // The active item: the project's, else its first composition; null when neither exists.
     Item* ActiveItem();

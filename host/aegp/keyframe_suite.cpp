@@ -35,6 +35,8 @@ A_Err AEGP_AddKeyframes(AEGP_AddKeyframesInfoH info, AEGP_LTimeMode mode, const 
         KeyframeAddRecord* batch = s.keyframeAdds.Find(info);
         if (!batch) return s.Refuse("AEGP_AddKeyframes", "not a live keyframe batch");
         if (!time || time->scale == 0) return s.Refuse("AEGP_AddKeyframes", "no valid time");
+        ResolvedStream resolved;
+        if (!ResolveStream(s, batch->stream, resolved)) return s.Refuse("AEGP_AddKeyframes", "the stream is gone");
         std::optional<Time> layerTime = ToTime(*time);
         if (mode == AEGP_LTimeMode_CompTime) {
             layerTime = CompToLayerTime(s.LayerAt(batch->stream.layer), *layerTime);
@@ -45,8 +47,6 @@ A_Err AEGP_AddKeyframes(AEGP_AddKeyframesInfoH info, AEGP_LTimeMode mode, const 
             s.Diagnose("AEGP_AddKeyframes: the layer time does not fit in 32 bits");
             return A_Err_GENERIC;
         }
-        ResolvedStream resolved;
-        if (!ResolveStream(s, batch->stream, resolved)) return s.Refuse("AEGP_AddKeyframes", "the stream is gone");
         // Until a value is set the keyframe holds the stream's value at its time.
         batch->reserved.push_back(
             Keyframe{*layerTime, ValueAt(*resolved.stream, resolved.info.interpolation, *layerTime)});
@@ -72,16 +72,17 @@ A_Err AEGP_SetAddKeyframeValue(AEGP_AddKeyframesInfoH info, AEGP_KeyframeIndex i
         if (!ResolveStream(s, batch->stream, resolved)) {
             return s.Refuse("AEGP_SetAddKeyframeValue", "the stream is gone");
         }
-        const StreamValue v = FromStreamVal(resolved.info.type, value->val);
-        // The host keeps every value within its stream's limits; one outside them is refused
-        // rather than changed, so that the caller learns of it.
+        StreamValue v = FromStreamVal(resolved.info.type, value->val);
+        // The host keeps every value within its stream's limits, as it does when a person types a
+        // number beyond them: a component outside is set to the limit it passed (an opacity of 110
+        // becomes 100). A value that is no number at all is refused.
         for (int i = 0; i < Dimensions(resolved.info.type); ++i) {
-            if (!std::isfinite(v[i]) || (resolved.info.minimum && v[i] < *resolved.info.minimum) ||
-                (resolved.info.maximum && v[i] > *resolved.info.maximum)) {
+            if (!std::isfinite(v[i])) {
                 return s.Refuse("AEGP_SetAddKeyframeValue",
-                                "value " + std::to_string(v[i]) + " is outside the limits of \"" +
-                                    resolved.info.name + "\"");
+                                "value " + std::to_string(v[i]) + " for \"" + resolved.info.name + "\" is not a number");
             }
+            if (resolved.info.minimum && v[i] < *resolved.info.minimum) v[i] = *resolved.info.minimum;
+            if (resolved.info.maximum && v[i] > *resolved.info.maximum) v[i] = *resolved.info.maximum;
         }
         batch->reserved[index].value = v;
         return A_Err_NONE;

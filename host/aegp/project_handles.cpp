@@ -77,6 +77,39 @@ Layer& HostState::LayerAt(const LayerAddress& address)
     return CompOf(address).layers[address.index];
 }
 
+Effect* HostState::FindEffect(AEGP_EffectRefH handle, EffectRecord** found)
+{
+    EffectRecord* record = effects.Find(handle);
+    if (!record) return nullptr;
+    Item* item = project.FindItem(record->layer.comp);
+    Composition* comp = item ? item->AsComposition() : nullptr;
+    if (!comp || record->layer.index >= comp->layers.size()) return nullptr;
+    Layer& layer = comp->layers[record->layer.index];
+    if (record->index >= layer.effects.size()) return nullptr;
+    if (found) *found = record;
+    return &layer.effects[record->index];
+}
+
+void HostState::MoveLayers(ItemId comp, const std::function<size_t(size_t)>& moved)
+{
+    const auto move = [&](LayerAddress& address) {
+        if (address.comp == comp && address.index != kGoneLayer) address.index = moved(address.index);
+    };
+    layers.ForEach(move);
+    streams.ForEach([&](StreamRecord& record) { move(record.layer); });
+    effects.ForEach([&](EffectRecord& record) { move(record.layer); });
+    keyframeAdds.ForEach([&](KeyframeAddRecord& record) { move(record.stream.layer); });
+    // A layer's token now stands for its new address; a gone layer's token for none, so that a new
+    // layer at its old index gets a token of its own.
+    std::map<LayerAddress, uintptr_t> rekeyed;
+    for (const auto& [oldAddress, token] : layerTokens) {
+        LayerAddress address = oldAddress;
+        move(address);
+        if (address.index != kGoneLayer) rekeyed.emplace(address, token);
+    }
+    layerTokens = std::move(rekeyed);
+}
+
 Item* HostState::ActiveItem()
 {
     if (project.activeItem) {

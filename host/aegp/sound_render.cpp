@@ -44,7 +44,7 @@ audio::SoundSource SourceOf(HostState& s, const Item& item, int depth)
 
 Time ItemLength(HostState& s, const Item& item)
 {
-    if (const Footage* footage = item.AsFootage(); footage && !footage->duration) {
+    if (const Footage* footage = item.AsFootage(); footage && !footage->duration && !footage->soundLength) {
         if (std::shared_ptr<const audio::SoundFile> file = s.SoundFileOf(*footage); file && file->ok()) {
             const audio::SoundTime length = file->duration();
             if (length.value <= INT32_MAX && length.scale <= UINT32_MAX) {

@@ -139,9 +139,9 @@ A_Err AEGP_GetEffectNumParamStreams(AEGP_EffectRefH effect, A_long* count)
 {
     return Serve("AEGP_GetEffectNumParamStreams", [&](HostState& s) -> A_Err {
         if (!count) return s.Refuse("AEGP_GetEffectNumParamStreams", "no place for the count");
-        const EffectRecord* record = s.effects.Find(effect);
-        if (!record) return s.Refuse("AEGP_GetEffectNumParamStreams", "not a live effect handle");
-        *count = static_cast<A_long>(s.LayerAt(record->layer).effects[record->index].params.size());
+        const Effect* found = s.FindEffect(effect);
+        if (!found) return s.Refuse("AEGP_GetEffectNumParamStreams", "not a live effect handle");
+        *count = static_cast<A_long>(found->params.size());
         return A_Err_NONE;
     });
 }
@@ -155,9 +155,10 @@ A_Err AEGP_GetNewEffectStreamByIndex(AEGP_PluginID plugin, AEGP_EffectRefH effec
         if (!s.IsPlugin(plugin)) {
             return s.Refuse("AEGP_GetNewEffectStreamByIndex", "unknown plug-in id " + std::to_string(plugin));
         }
-        const EffectRecord* record = s.effects.Find(effect);
-        if (!record) return s.Refuse("AEGP_GetNewEffectStreamByIndex", "not a live effect handle");
-        const size_t count = s.LayerAt(record->layer).effects[record->index].params.size();
+        EffectRecord* record = nullptr;
+        const Effect* found = s.FindEffect(effect, &record);
+        if (!found) return s.Refuse("AEGP_GetNewEffectStreamByIndex", "not a live effect handle");
+        const size_t count = found->params.size();
         if (index < 0 || static_cast<size_t>(index) >= count) {
             return s.Refuse("AEGP_GetNewEffectStreamByIndex", "the effect has " + std::to_string(count) +
                                                                   " parameters, so no parameter " +

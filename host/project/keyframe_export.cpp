@@ -76,8 +76,12 @@ std::string FormatKeyframeNumber(double value)
     return TrimDecimals(buffer.data());
 }
 
-bool FormatKeyframeData(const Project& project, const KeyframeExportRequest& request, std::string& text,
-                        std::string& error)
+namespace {
+
+// One layer's block of the export: the stream line, the column row and a row per keyframe, each
+// row ending with a tab. `size` receives the size of the layer's source.
+bool FormatStreamBlock(const Project& project, const KeyframeExportRequest& request, std::string& out,
+                       std::optional<Size>& size, std::string& error)
 {
     const Item* item = project.FindItem(request.composition);
     if (item == nullptr) {
@@ -139,7 +143,7 @@ bool FormatKeyframeData(const Project& project, const KeyframeExportRequest& req
         return false;
     }
 
-    std::optional<Size> size;
+    size.reset();
     if (layer.source) {
         if (const Item* source = project.FindItem(*layer.source)) {
             size = ItemSize(*source);
@@ -149,19 +153,10 @@ bool FormatKeyframeData(const Project& project, const KeyframeExportRequest& req
         size = comp->size;  // sound-only sources, lights, cameras and text take the composition's size
     }
 
-    std::string out;
-    out += "Adobe After Effects 8.0 Keyframe Data\n";
-    out += "\n";
-    out += "\tUnits Per Second\t" + FormatKeyframeNumber(ToDouble(comp->frameRate)) + "\n";
-    out += "\tSource Width\t" + std::to_string(size->width) + "\n";
-    out += "\tSource Height\t" + std::to_string(size->height) + "\n";
-    out += "\tSource Pixel Aspect Ratio\t1\n";
-    out += "\tComp Pixel Aspect Ratio\t1\n";
-    out += "\n";
     out += info->group + "\t" + info->name + "\n";
-    out += "\tFrame";
+    out += "\tFrame\t";
     for (const std::string& column : columns) {
-        out += "\t" + column;
+        out += column + "\t";
     }
     out += "\n";
     for (const Keyframe& key : stream->keyframes) {
@@ -171,23 +166,73 @@ bool FormatKeyframeData(const Project& project, const KeyframeExportRequest& req
                     "/" + std::to_string(key.time.scale) + " s lies beyond the frames that can be written";
             return false;
         }
-        out += "\t" + *frame;
+        out += "\t" + *frame + "\t";
         for (size_t c = 0; c < columns.size(); ++c) {
-            out += "\t" + FormatKeyframeNumber(c < valueCount ? key.value[c] : 0.0);
+            out += FormatKeyframeNumber(c < valueCount ? key.value[c] : 0.0) + "\t";
         }
         out += "\n";
     }
     out += "\n";
+    return true;
+}
+
+}  // namespace
+
+bool FormatKeyframeData(const Project& project, const KeyframeExportRequest& request, std::string& text,
+                        std::string& error)
+{
+    return FormatKeyframeData(project, std::span<const KeyframeExportRequest>(&request, 1), text, error);
+}
+
+bool FormatKeyframeData(const Project& project, std::span<const KeyframeExportRequest> requests,
+                        std::string& text, std::string& error)
+{
+    if (requests.empty()) {
+        error = "cannot export keyframes: no stream is named";
+        return false;
+    }
+    const bool severalLayers = requests.size() > 1;
+    std::string blocks;
+    std::optional<Size> headerSize;
+    for (const KeyframeExportRequest& request : requests) {
+        if (request.composition != requests.front().composition) {
+            error = "cannot export keyframes: one copy holds layers of one composition, not of items " +
+                    std::to_string(requests.front().composition) + " and " + std::to_string(request.composition);
+            return false;
+        }
+        if (severalLayers) {
+            blocks += "Layer\n";
+        }
+        std::optional<Size> size;
+        if (!FormatStreamBlock(project, request, blocks, size, error)) {
+            return false;
+        }
+        if (!headerSize) {
+            headerSize = size;
+        }
+    }
+    const Composition& comp = *project.FindItem(requests.front().composition)->AsComposition();
+
+    std::string out;
+    out += "Adobe After Effects 8.0 Keyframe Data\n";
+    out += "\n";
+    out += "\tUnits Per Second\t" + FormatKeyframeNumber(ToDouble(comp.frameRate)) + "\n";
+    out += "\tSource Width\t" + std::to_string(headerSize->width) + "\n";
+    out += "\tSource Height\t" + std::to_string(headerSize->height) + "\n";
+    out += "\tSource Pixel Aspect Ratio\t1\n";
+    out += "\tComp Pixel Aspect Ratio\t1\n";
+    out += "\n";
+    out += blocks;
     out += "End of Keyframe Data\n";
     text = std::move(out);
     return true;
 }
 
-bool ExportKeyframes(const Project& project, const KeyframeExportRequest& request,
+bool ExportKeyframes(const Project& project, std::span<const KeyframeExportRequest> requests,
                      const std::filesystem::path& path, std::string& error)
 {
     std::string text;
-    if (!FormatKeyframeData(project, request, text, error)) {
+    if (!FormatKeyframeData(project, requests, text, error)) {
         return false;
     }
     return WriteFileAtomically(path, text, error);

@@ -87,8 +87,13 @@ Time ItemDuration(const Item& item)
     if (const Composition* comp = item.AsComposition()) {
         return comp->duration;
     }
-    if (const Footage* footage = item.AsFootage(); footage && footage->duration) {
-        return *footage->duration;
+    if (const Footage* footage = item.AsFootage()) {
+        if (footage->duration) {
+            return *footage->duration;
+        }
+        if (footage->soundLength) {
+            return *footage->soundLength;
+        }
     }
     return Time{0, 1};
 }

@@ -2,8 +2,9 @@
 // with their streams and effects, and the installed effects. Plain records; the loader checks every
 // rule stated here, and the functions below assume a project that passed it.
 //
-// Items and layers are never added or removed once a project is loaded, so pointers and references
-// into it stay valid; what changes while the host runs is current times, stream values and keyframes.
+// Items are never added or removed once a project is loaded, so pointers to them stay valid; what
+// changes while the host runs is current times, stream values, keyframes, and the layers of
+// compositions (a person renames, adds and deletes them; see layer_edit.h).
 #pragma once
 
 #include <array>
@@ -52,9 +53,12 @@ struct Footage {
     std::filesystem::path soundFile;  // absolute and lexically normal; empty without sound
     std::optional<Size> size;         // set when the footage has pictures
     std::optional<std::array<double, 3>> solidColor;  // red, green, blue, 0 to 1: a solid
-    // The footage's own length. Without it, a sound file's length is the file's (the sound
-    // renderer knows it) and pictures are a still.
+    // The footage's own length, as the project gives it. Without it, a sound file's length is the
+    // file's and pictures are a still.
     std::optional<Time> duration;
+    // The sound file's length (its frames at its rate), read from the file when loading finds no
+    // `duration`; not written when saving. Unset when the duration is given or the file is empty.
+    std::optional<Time> soundLength;
 
     friend bool operator==(const Footage&, const Footage&) = default;
 };
@@ -161,8 +165,8 @@ struct Project {
 // still when it has pictures but no duration; a composition always has video, and audio when any of
 // its layers carries sound.
 uint32_t ItemFlags(const Project& project, const Item& item);
-// The item's duration: a composition's, footage's own, or 0 when not known here (a still, or a
-// sound file whose length only the renderer knows).
+// The item's duration: a composition's, footage's own, its sound file's length, or 0 when there is
+// none (a still, an empty sound file).
 Time ItemDuration(const Item& item);
 // The size of the item's pictures, when it has any.
 std::optional<Size> ItemSize(const Item& item);

@@ -12,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/audio/sound_file.h"
 #include "host/project/json_values.h"
+#include "host/project/layer_edit.h"
 #include "host/project/project_file.h"
 
 namespace host {
@@ -682,8 +684,30 @@ private:
         }
         if (std::optional<Node> duration = node.Find("duration")) {
             footage.duration = ReadPositiveTime(*duration, "duration");
+        } else if (!footage.soundFile.empty()) {
+            footage.soundLength = ReadSoundLength(node.Member("file"), footage.soundFile);
         }
         return footage;
+    }
+
+    // The length of a sound file from its header, so that footage without a `duration` lasts as
+    // long as its sound: frames / rate, or nothing for an empty file.
+    std::optional<Time> ReadSoundLength(const Node& node, const std::filesystem::path& path)
+    {
+        const std::shared_ptr<const audio::SoundFile> file = audio::SoundFile::Open(path.string());
+        if (!file->ok()) {
+            node.Fail("cannot read the sound file's length: " + file->status().message +
+                      " (give the footage a 'duration' to load without it)");
+        }
+        if (file->frames() == 0) {
+            return std::nullopt;
+        }
+        const audio::SoundTime length = file->duration();
+        if (length.value > std::numeric_limits<int32_t>::max() || length.scale > std::numeric_limits<uint32_t>::max()) {
+            node.Fail("the sound file " + Quoted(path.string()) + " is longer than a host time can hold (" +
+                      std::to_string(length.value) + " frames at " + std::to_string(length.scale) + " Hz)");
+        }
+        return Time{static_cast<int32_t>(length.value), static_cast<uint32_t>(length.scale)};
     }
 
     Time ReadPositiveTime(const Node& node, std::string_view what)
@@ -986,14 +1010,7 @@ private:
 
         // Streams: every legal one at its default, then what the file gives.
         std::optional<Size> sourceSize = source ? ItemSize(*source) : std::nullopt;
-        for (int id = 0; id < kLayerStreamIdCount; ++id) {
-            if (IsLayerStreamLegal(layer, id)) {
-                LayerStream entry;
-                entry.id = id;
-                entry.stream.value = LayerStreamInfo(layer, id, comp.size, sourceSize).defaultValue;
-                layer.streams.push_back(entry);
-            }
-        }
+        layer.streams = DefaultLayerStreams(layer, comp.size, sourceSize);
         if (std::optional<Node> streams = node.Find("streams")) {
             streams->ExpectArray();
             std::set<int> given;

@@ -95,6 +95,8 @@ void ResetChannels()
     SetValue(kItemFadeInPoints, kResetPointCount);
     SetValue(kItemFallOffPoints, kResetPointCount);
     // 2. With an empty band mask every channel's sums, and so its output, are 0 in every frame.
+    // The spectrum display's picture still shows the last load's paint: it is drawn anew.
+    g.spectrumNeedsRender = 1;
     for (int32_t c = 0; c < kChannels; ++c) {
         std::memset(g.bandMask[c], 0, sizeof g.bandMask[c]);
         SetCurvePointCount(kResetPointCount, c, g.fadeIn);

@@ -95,15 +95,13 @@ ADMErr InitRangeBar(ADMItemRef item)
     }
     ADMRect bounds{};
     items->GetBoundsRect(item, &bounds);
-    // 1.
+    // No drag and no hold of the layer; the span covers the whole scale.
     bar->followsLayer = 0;
     bar->low = 0;
     bar->grabOffset = 0;
-    // 2.
     bar->max = bounds.right - bounds.left - kThumbRoom;
     bar->high = bar->max;
     bar->dragMode = 0;
-    // 3.
     items->SetDrawProc(item, DrawRangeBar);
     items->SetTrackProc(item, TrackRangeBar);
     return kADMNoErr;
@@ -136,23 +134,20 @@ void DrawRangeBar(ADMItemRef item, ADMDrawerRef drawer)
     HBITMAP picture = CreateCompatibleBitmap(windowDc, w, h);
     if (pictureDc && picture) {
         HGDIOBJ previous = SelectObject(pictureDc, picture);
-        // 1.
         HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
         const RECT whole = {0, 0, w, h};
         FillRect(pictureDc, &whole, face);
         DeleteObject(face);
-        // 2.
+        // The white trough, framed grey.
         const RECT trough = {kThumbWidth, kTroughInset, w - kThumbWidth, h - kTroughInset};
         FillRect(pictureDc, &trough, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         FrameRect(pictureDc, &trough, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-        // 3.
+        // The selected span in black between the thumbs.
         const RECT span = {bar->low + kThumbWidth, kTroughInset + 1, bar->high + kThumbWidth,
                            h - kTroughInset - 1};
         FillRect(pictureDc, &span, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        // 4.
         DrawGlyph(Bitmap(kLeftThumbBitmap), pictureDc, bar->low, 0, kGlyphCopy);
         DrawGlyph(Bitmap(kRightThumbBitmap), pictureDc, bar->high + kThumbWidth, 0, kGlyphCopy);
-        // 5.
         BitBlt(windowDc, 0, 0, w, h, pictureDc, 0, 0, SRCCOPY);
         SelectObject(pictureDc, previous);
     }

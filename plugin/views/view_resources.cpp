@@ -19,12 +19,10 @@ constexpr int kFontWeight = 450;
 bool LoadViewResources(const char* path)
 {
     ViewResources& r = gData->resources;
-    // 1.
     HMODULE module = LoadLibraryA(path);
     if (!module) {
         return false;
     }
-    // 2.
     for (int32_t id : kLoadOrder) {
         HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(id));
         if (!bitmap) {
@@ -33,11 +31,10 @@ bool LoadViewResources(const char* path)
         }
         r.bitmaps[id - kFirstBitmapId] = bitmap;
     }
-    // 3.
     r.viewFont = CreateFontA(kFontHeight, kFontWidth, 0, 0, kFontWeight, FALSE, FALSE, FALSE,
                              ANSI_CHARSET, OUT_DEVICE_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
                              DEFAULT_PITCH | FF_DONTCARE, "Arial");
-    // 4. The bitmaps are copies of their own; the file is no longer needed.
+    // The bitmaps are copies of their own; the file is no longer needed.
     FreeLibrary(module);
     return true;
 }

@@ -1,38 +1,677 @@
 #include "plugin/views/waveform_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "plugin/analysis/output.h"
+#include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_suites.h"
 #include "plugin/source/source_time.h"
+#include "plugin/views/glyphs.h"
+#include "plugin/views/waveform_view_internal.h"
+
+using namespace waveform;
+
+namespace {
+
+constexpr char kActiveItemError[] = "Internal Error: Unable to get active item.";
+constexpr char kToCompTimeError[] = "Internal Error: AEGP_ConvertLayerToCompTime";
+constexpr char kFormatTimeError[] = "Internal Error: Unable to format time.";
+constexpr char kItemFromCompError[] = "Internal Error: Unable to retrieve item from composition.";
+constexpr char kSetTimeError[] = "Internal Error: Unable to set time for current item.";
+
+constexpr int32_t kThresholdPointerBitmap = 208;
+constexpr int32_t kImpulseBitmap = 209;
+constexpr int32_t kPickedImpulseBitmap = 213;
+// From 40 s of view on, impulse marks are short lines instead of glyphs.
+constexpr int32_t kGlyphMarkViewLimit = 1764000;
+constexpr int32_t kOutputLabelWidth = 70;
+constexpr int32_t kOutputLabelChars = 7;
+constexpr int32_t kDefaultBrightness = 80;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+HBITMAP Bitmap(int32_t id)
+{
+    return gData->resources.bitmaps[id - kFirstBitmapId];
+}
+
+HBRUSH StockBrush(int index)
+{
+    return static_cast<HBRUSH>(GetStockObject(index));
+}
+
+void FillBox(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, HBRUSH brush)
+{
+    const RECT box = {left, top, right, bottom};
+    FillRect(dc, &box, brush);
+}
+
+void FrameBox(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int brush)
+{
+    const RECT box = {left, top, right, bottom};
+    FrameRect(dc, &box, StockBrush(brush));
+}
+
+// The picture's size and vertical layout of one paint, and the colour column of the tracks.
+struct Layout {
+    int32_t width;
+    int32_t height;
+    float dim;          // brightness divisor, 1 at full brightness and 5 at none
+    float half;         // half the plot height
+    float scale;        // half / 32768: pixels per sample unit
+    int32_t column;     // colour column: 1 while "Show Keyframe Out" is checked
+};
+
+// The buffer the view shows, as the "Input" radios choose it; every read is kept on the clip.
+struct SampleSource {
+    const int16_t* buffer;
+    int32_t stride;
+    int32_t offset;
+    int64_t count;  // sample frames in the buffer
+
+    int16_t At(int64_t frame) const
+    {
+        const int64_t clamped = std::clamp<int64_t>(frame, 0, count - 1);
+        return buffer[clamped * stride + offset];
+    }
+};
+
+SampleSource ChosenSamples()
+{
+    const SampleBuffers& s = gData->samples;
+    SampleSource source = {s.stereoSamples, 2, 0, s.sampleCount};
+    // Tested in this order; the last checked one wins.
+    if (IsChecked(kItemLeftRadio)) {
+        source = {s.stereoSamples, 2, 0, s.sampleCount};
+    }
+    if (IsChecked(kItemRightRadio)) {
+        source = {s.stereoSamples, 2, 1, s.sampleCount};
+    }
+    if (IsChecked(kItemMixedRadio)) {
+        source = {s.mixedSamples, 1, 0, s.sampleCount};
+    }
+    if (source.count <= 0) {
+        source.buffer = nullptr;
+    }
+    return source;
+}
+
+// The composition time text of a layer time through the host, and whether a label may be drawn.
+struct TimeLabels {
+    CallbackSuites suites;
+    const AEGP_LayerSuite8* layers = nullptr;
+    const PF_AdvTimeSuite1* times = nullptr;
+    bool draw = false;  // the host reports an active item
+};
+
+bool OpenTimeLabels(TimeLabels& labels)
+{
+    A_Err err = A_Err_NONE;
+    const AEGP_ItemSuite4* items = UseItemSuite(labels.suites, err);
+    if (ReportError(err, kActiveItemError) != A_Err_NONE) {
+        return false;
+    }
+    AEGP_ItemH active = nullptr;
+    if (ReportError(items->AEGP_GetActiveItem(&active), kActiveItemError) != A_Err_NONE) {
+        return false;
+    }
+    labels.draw = active != nullptr;
+    labels.layers = UseLayerSuite(labels.suites, err);
+    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+        return false;
+    }
+    labels.times = UseTimeSuite(labels.suites, err);
+    return ReportError(err, kFormatTimeError) == A_Err_NONE;
+}
+
+// The label of the tick at P: the composition time one frame after it.
+bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double position, int32_t x)
+{
+    const GlobalData& g = *gData;
+    const double spf = g.analysis.samplesPerFrame;
+    const A_Time layerTime = {
+        TruncToInt(g.samples.clipStart + position + std::trunc(spf)),
+        static_cast<A_u_long>(kSampleRate)};
+    A_Time compTime = {0, 1};
+    if (ReportError(labels.layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
+                    kToCompTimeError) != A_Err_NONE) {
+        return false;
+    }
+    char text[PF_MAX_TIME_LEN + 1] = {};
+    if (ReportError(labels.times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false,
+                                                          text),
+                    kFormatTimeError) != A_Err_NONE) {
+        return false;
+    }
+    if (labels.draw) {
+        RECT box = {x - 25, layout.height - 15, x + 30, layout.height - 5};
+        DrawTextA(dc, text, -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    return true;
+}
+
+void DrawTick(HDC dc, int32_t x, int32_t firstRow)
+{
+    for (int32_t y = firstRow; y < firstRow + 4; ++y) {
+        SetPixel(dc, x, y, kWhite);
+    }
+}
+
+// The time axis: white ticks and labels under the plot. With fewer than 7 frames in view every
+// frame is labelled and alternate frames are shaded, lighter the further the view is zoomed in;
+// otherwise ticks stand at a power-of-two number of frames with a minor tick half-way.
+bool DrawTimeAxis(HDC dc, const Layout& layout)
+{
+    const GlobalData& g = *gData;
+    const WaveformViewState& view = g.view;
+    const float spf = g.analysis.samplesPerFrame;
+    if (!(spf >= 1.0f) || view.viewLength <= 0) {
+        return true;
+    }
+    TimeLabels labels;
+    if (!OpenTimeLabels(labels)) {
+        return false;
+    }
+    const int32_t w = layout.width;
+    const int32_t h = layout.height;
+    float t0 = (static_cast<float>(view.viewLength) / spf) / 3.5f;
+    const bool coarse = t0 < 2.0f;
+    HBRUSH shade = StockBrush(BLACK_BRUSH);
+    if (coarse) {
+        const int32_t grey = static_cast<int32_t>(std::trunc((2.0f - t0) * 127.0f)) & 255;
+        shade = CreateSolidBrush(RGB(grey, grey, grey));
+        t0 = 1.0f;
+    }
+    const int32_t k = static_cast<int32_t>(std::trunc(std::log(t0) / std::log(2.0) + 0.5));
+    const double step = std::pow(2.0, k) * spf;
+    const double halfStep = step / 2.0;
+    const double start = view.viewStart;
+    const double end = start + view.viewLength;
+    const double firstFrame = std::trunc(start / spf) + 1.0;
+    double position = std::trunc(firstFrame * spf / step) * step - step;
+    if (start - step > position) {
+        position += step;
+    }
+    int32_t parity = static_cast<int32_t>(std::trunc(position / spf + 0.5)) % 2;
+    int32_t previousX = 0;
+    const auto columnOf = [&](double p) {
+        return TruncToInt(w * (p - start) / view.viewLength);
+    };
+    bool ok = true;
+    while (end + step > position) {
+        const int32_t x = columnOf(position);
+        if (!DrawTickLabel(dc, labels, layout, position, x)) {
+            ok = false;
+            break;
+        }
+        DrawTick(dc, x, h - kMargin + 3);
+        if (!coarse) {
+            position += halfStep;
+            DrawTick(dc, columnOf(position), h - kMargin + 4);
+            position += halfStep;
+        } else {
+            position += step;
+            if (parity != 0) {
+                FillBox(dc, previousX, kMargin, x, h - kMargin, shade);
+                parity = 0;
+            } else {
+                parity = 1;
+            }
+            previousX = x;
+        }
+    }
+    if (coarse) {
+        DeleteObject(shade);
+    }
+    return ok;
+}
+
+// The keyframe output's range before normalising, at the top and the bottom right.
+void DrawOutputLabels(HDC dc, const Layout& layout)
+{
+    const WaveformViewState& view = gData->view;
+    const auto draw = [&](float value, RECT box) {
+        char text[64] = {};
+        std::snprintf(text, sizeof text, "%#.7g", static_cast<double>(value));
+        text[kOutputLabelChars] = '\0';
+        DrawTextA(dc, text, -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    };
+    const int32_t w = layout.width;
+    const int32_t h = layout.height;
+    draw(view.outputMax, RECT{w - kOutputLabelWidth, 25, w, 37});
+    draw(view.outputMin, RECT{w - kOutputLabelWidth, h - 35, w, h - 17});
+}
+
+// The min/max scan of the waveform, one column at a time. Long views are scanned every step-th
+// sample frame; the frames cut off by rounding a column's count down to the step roll over into
+// the next column.
+struct WaveformScan {
+    SampleSource source;
+    int64_t position;  // sample frame of the read position
+    float remaining;
+    float columnsLeft;
+    float samplesPerColumn;
+    int32_t step;
+    int16_t low;
+    int16_t high;
+};
+
+WaveformScan StartWaveformScan(const SampleSource& source, const Layout& layout)
+{
+    const WaveformViewState& view = gData->view;
+    WaveformScan scan{};
+    scan.source = source;
+    scan.position = view.viewStart;
+    scan.remaining = static_cast<float>(view.viewLength);
+    scan.columnsLeft = static_cast<float>(layout.width - 1);
+    scan.samplesPerColumn = static_cast<float>(view.viewLength) / static_cast<float>(layout.width);
+    scan.step = std::max(1, TruncToInt(view.viewLength / 1000000.0 + 0.5));
+    return scan;
+}
+
+void DrawWaveformColumn(HDC dc, WaveformScan& scan, const Layout& layout, int32_t x)
+{
+    if (scan.remaining / scan.columnsLeft > scan.samplesPerColumn) {
+        scan.low = scan.high = scan.source.At(scan.position + 1);
+    }
+    int32_t n = TruncToInt(scan.remaining - scan.samplesPerColumn * scan.columnsLeft);
+    if (n > 0) {
+        n -= n % scan.step;
+        scan.remaining -= static_cast<float>(n);
+        while (n > 0) {
+            n -= scan.step;
+            scan.position += scan.step;
+            const int16_t sample = scan.source.At(scan.position);
+            scan.low = std::min(scan.low, sample);
+            scan.high = std::max(scan.high, sample);
+        }
+    }
+    // Louder columns are brighter: 127 to 255 before dimming.
+    const int32_t lum =
+        static_cast<int32_t>(std::trunc((std::abs(scan.low) / 256 + 127) / layout.dim));
+    const COLORREF base = RGB(lum & 255, lum & 255, lum & 255);
+    const int32_t yLow = TruncToInt(layout.half - scan.low * layout.scale + 2.0f + kMargin);
+    const int32_t yHigh = TruncToInt(layout.half - scan.high * layout.scale + kMargin);
+    // Only the red component drops toward the top, so each column fades from grey to teal.
+    const int32_t top = std::max(yHigh, 0);
+    const int32_t bottom = std::min(yLow, layout.height);
+    for (int32_t y = top; y < bottom; ++y) {
+        const COLORREF colour = base - static_cast<COLORREF>(lum * (yLow - y) / (yLow - yHigh));
+        SetPixel(dc, x, y, colour);
+    }
+    scan.columnsLeft -= 1.0f;
+}
+
+// One value track over the frame grid, followed column by column.
+struct TrackScan {
+    int32_t track;
+    bool shown;
+    const UnalignedFloat* values;
+    COLORREF colour;
+    int32_t lastFrame;
+    int32_t yCur;
+    int32_t yNext;
+    int32_t yPrev;
+};
+
+int32_t TrackY(const TrackScan& scan, int64_t frame)
+{
+    const WaveformViewState& view = gData->view;
+    const float v = scan.values[ClampFrame(frame)];
+    const float plotHeight = static_cast<float>(view.plotHeight);
+    return TruncToInt(plotHeight - plotHeight * v + static_cast<float>(view.margin) + 0.5f);
+}
+
+// The pixels (x, a) to (x, b), both ends included, kept on the picture.
+void DrawRun(HDC dc, const Layout& layout, int32_t x, int32_t a, int32_t b, COLORREF colour)
+{
+    const int32_t top = std::max(std::min(a, b), 0);
+    const int32_t bottom = std::min(std::max(a, b), layout.height - 1);
+    for (int32_t y = top; y <= bottom; ++y) {
+        SetPixel(dc, x, y, colour);
+    }
+}
+
+// The impulse mark of frame f on a channel track: a glyph below 40 s of view, a short line in the
+// top margin from there on.
+void DrawMark(HDC dc, const TrackScan& scan, int32_t x, int64_t frame)
+{
+    const GlobalData& g = *gData;
+    const int32_t t = scan.track;
+    if (t >= kChannels || !g.channels[t].impulseMode || !g.analysis.impulseMarks[t] || frame < 0 ||
+        frame > g.analysis.frameCount) {
+        return;
+    }
+    const uint8_t mark = g.analysis.impulseMarks[t][frame];
+    if (mark == 0) {
+        return;
+    }
+    if (g.view.viewLength < kGlyphMarkViewLimit) {
+        if (mark == 1 || mark == 2) {
+            const int32_t id = mark == 1 ? kImpulseBitmap : kPickedImpulseBitmap;
+            DrawGlyph(Bitmap(id), dc, x - 7, 3 * t + 2, t);
+        }
+        return;
+    }
+    for (int32_t y = 0; y <= g.view.margin - 4; ++y) {
+        SetPixel(dc, x, y, scan.colour);
+    }
+}
+
+TrackScan StartTrackScan(int32_t track, const Layout& layout)
+{
+    const GlobalData& g = *gData;
+    TrackScan scan{};
+    scan.track = track;
+    ADMItemRef box = g.view.trackBoxes[track];
+    scan.shown = box && g.adm.item->GetBooleanValue(box);
+    const int32_t stage = std::clamp(g.stageSelector, 0, kStages - 1);
+    scan.values = track < kChannels ? g.analysis.trackValues[track][stage] : g.analysis.keyframeOutput;
+    if (!scan.values) {
+        scan.shown = false;
+        return scan;
+    }
+    scan.colour = g.trackColours[track * 2 + layout.column];
+    scan.lastFrame = TruncToInt(g.view.viewStart / g.analysis.samplesPerFrame);
+    scan.yCur = TrackY(scan, scan.lastFrame);
+    scan.yNext = TrackY(scan, static_cast<int64_t>(scan.lastFrame) + 1);
+    scan.yPrev = scan.yCur;
+    return scan;
+}
+
+void DrawTrackColumn(HDC dc, TrackScan& scan, const Layout& layout, int32_t x)
+{
+    const GlobalData& g = *gData;
+    const WaveformViewState& view = g.view;
+    const float spf = g.analysis.samplesPerFrame;
+    const float fpos =
+        (static_cast<float>(view.viewStart) +
+         static_cast<float>(x) / static_cast<float>(layout.width) * static_cast<float>(view.viewLength)) /
+        spf;
+    const int32_t pos = TruncToInt(fpos);
+    const float frac = fpos - static_cast<float>(pos);
+    if (pos <= scan.lastFrame) {
+        // Still the same frame: between its value and the next one's.
+        const int32_t y =
+            TruncToInt(static_cast<float>(scan.yCur) + static_cast<float>(scan.yNext - scan.yCur) * frac);
+        if (std::abs(y - scan.yPrev) < 2 || x == 0) {
+            DrawRun(dc, layout, x, y, y, scan.colour);
+        } else {
+            DrawRun(dc, layout, x, scan.yPrev, y, scan.colour);
+        }
+        scan.yPrev = y;
+    } else if (pos == scan.lastFrame + 1) {
+        DrawMark(dc, scan, x, pos);
+        int32_t y = TrackY(scan, pos);
+        if (y >= layout.height) {
+            y = layout.height - 2;
+        } else if (y <= 0) {
+            y = 0;
+        }
+        DrawRun(dc, layout, x, scan.yPrev, y, scan.colour);
+        scan.yCur = scan.yPrev = y;
+        scan.yNext = pos == g.analysis.frameCount ? y : TrackY(scan, static_cast<int64_t>(pos) + 1);
+    } else {
+        // Several frames in one column: the span of their values, each frame's mark drawn.
+        int32_t lo = scan.yCur;
+        int32_t hi = scan.yCur;
+        for (int64_t f = static_cast<int64_t>(scan.lastFrame) + 1; f <= pos; ++f) {
+            DrawMark(dc, scan, x, f);
+            const int32_t y = TrackY(scan, f);
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+            scan.yCur = scan.yPrev = y;
+        }
+        DrawRun(dc, layout, x, lo, hi, scan.colour);
+    }
+    scan.lastFrame = pos;
+}
+
+// The in/out range inverted over the plot, cut at the view's edges.
+void InvertInOutRange(HDC dc, const Layout& layout)
+{
+    const WaveformViewState& view = gData->view;
+    const int64_t start = view.viewStart;
+    const int64_t end = start + view.viewLength;
+    const int64_t in = view.inPoint;
+    const int64_t out = in + view.inOutLength;
+    if (!view.inOutActive || !(start < out && in < end) || view.viewLength <= 0) {
+        return;
+    }
+    const double perSample = static_cast<double>(view.viewWidth) / view.viewLength;
+    const int32_t left = start > in ? 0 : TruncToInt(perSample * (in - start) + 0.5);
+    const int32_t right = end < out ? layout.width : TruncToInt(perSample * (out - start) + 0.5);
+    const RECT box = {left, kMargin, right, layout.height - kMargin};
+    InvertRect(dc, &box);
+}
+
+// The current channel's impulse threshold line with its pointer glyph.
+void DrawThreshold(HDC dc, const Layout& layout)
+{
+    const GlobalData& g = *gData;
+    const int32_t c = std::clamp(g.activeChannel, 0, kChannels - 1);
+    if (!g.channels[c].impulseMode) {
+        return;
+    }
+    const int32_t y = g.view.thresholdY[c];
+    HBRUSH line = CreateSolidBrush(kThresholdColour);
+    FillBox(dc, 4, y, layout.width, y + 1, line);
+    DeleteObject(line);
+    DrawGlyph(Bitmap(kThresholdPointerBitmap), dc, 3, y - 7, kGlyphCopy);
+}
+
+// The sunken edge: grey and dark grey at the top left, light grey and white at the bottom right.
+void DrawBorder(HDC dc, const Layout& layout)
+{
+    const int32_t w = layout.width;
+    const int32_t h = layout.height;
+    FrameBox(dc, 1, 1, w + 1, h + 1, DKGRAY_BRUSH);
+    FrameBox(dc, 0, 0, w + 1, h + 1, GRAY_BRUSH);
+    FrameBox(dc, -1, -1, w, h, WHITE_BRUSH);
+    FrameBox(dc, -1, -1, w - 1, h - 1, LTGRAY_BRUSH);
+}
+
+// A black W x H picture compatible with the dialog's window.
+HBITMAP NewPicture(int32_t width, int32_t height)
+{
+    const GlobalData& g = *gData;
+    HWND dialogWindow = g.adm.dialog->GetWindowRef(g.dialogs.mainDialog);
+    HDC dialogDc = GetDC(dialogWindow);
+    HBITMAP picture = CreateCompatibleBitmap(dialogDc, width, height);
+    if (dialogDc && !ReleaseDC(dialogWindow, dialogDc)) {
+        ShowHostMessage(kReleaseDcMessage);
+    }
+    return picture;
+}
+
+// Draws everything but the current-point line into a new picture. False when a host call failed:
+// the error has been reported and the loaded sound is gone.
+bool RedrawPicture(const Layout& layout)
+{
+    GlobalData& g = *gData;
+    WaveformViewState& view = g.view;
+    if (IsChecked(kItemScale) && IsChecked(kItemShowKeyframeOut)) {
+        ComputeKeyframeOutput(true);
+    }
+    const SampleSource source = ChosenSamples();
+    if (view.picture) {
+        DeleteObject(view.picture);
+    }
+    view.picture = NewPicture(layout.width, layout.height);
+    if (view.viewLength == 0 && g.zoomBar.max > 0) {
+        const double total = g.samples.sampleCount;
+        view.viewLength =
+            TruncToInt(total * (g.zoomBar.high - g.zoomBar.low) / static_cast<double>(g.zoomBar.max));
+        view.viewStart = TruncToInt(total * g.zoomBar.low / static_cast<double>(g.zoomBar.max));
+    }
+    if (source.buffer) {
+        const int64_t first = std::clamp<int64_t>(view.viewStart, 0, source.count);
+        view.viewSamples = const_cast<int16_t*>(source.buffer) + first * source.stride + source.offset;
+    } else {
+        view.viewSamples = nullptr;
+    }
+    view.viewBytes = view.viewLength * 2;
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc || !view.picture) {
+        if (dc) {
+            DeleteDC(dc);
+        }
+        return true;
+    }
+    HGDIOBJ previousBitmap = SelectObject(dc, view.picture);
+    HGDIOBJ previousFont = SelectObject(dc, g.resources.viewFont);
+    SetTextColor(dc, kWhite);
+    SetBkColor(dc, kBlack);
+
+    bool ok = DrawTimeAxis(dc, layout);
+    if (ok) {
+        if (view.outputRangeValid && IsChecked(kItemShowKeyframeOut)) {
+            DrawOutputLabels(dc, layout);
+        }
+        const bool analysed = g.analysis.outputHandle != nullptr && g.analysis.samplesPerFrame >= 1.0f;
+        const bool drawWaveform = IsChecked(kItemWaveform) && source.buffer;
+        if (view.viewLength > 0 && (analysed || drawWaveform)) {
+            WaveformScan wave = StartWaveformScan(source, layout);
+            TrackScan tracks[kTracks] = {};
+            for (int32_t t = 0; analysed && t < kTracks; ++t) {
+                tracks[t] = StartTrackScan(t, layout);
+            }
+            for (int32_t x = 0; x < layout.width; ++x) {
+                if (drawWaveform) {
+                    DrawWaveformColumn(dc, wave, layout, x);
+                }
+                for (int32_t t = 0; analysed && t < kTracks; ++t) {
+                    if (tracks[t].shown) {
+                        DrawTrackColumn(dc, tracks[t], layout, x);
+                    }
+                }
+            }
+        }
+        const int32_t w = layout.width;
+        const int32_t h = layout.height;
+        FillBox(dc, 0, kMargin - 3, w, kMargin - 2, StockBrush(WHITE_BRUSH));
+        FillBox(dc, 0, kMargin - 4, w, kMargin - 3, StockBrush(GRAY_BRUSH));
+        FillBox(dc, 0, h - kMargin + 2, w, h - kMargin + 3, StockBrush(WHITE_BRUSH));
+        FillBox(dc, 0, h - kMargin + 3, w, h - kMargin + 4, StockBrush(GRAY_BRUSH));
+        InvertInOutRange(dc, layout);
+        DrawThreshold(dc, layout);
+        DrawBorder(dc, layout);
+    }
+    SelectObject(dc, previousFont);
+    SelectObject(dc, previousBitmap);
+    DeleteDC(dc);
+    return ok;
+}
+
+// Copies the picture to the view's window and draws the current-point line on the window.
+void ShowPicture(HWND window, const Layout& layout)
+{
+    WaveformViewState& view = gData->view;
+    if (!view.picture) {
+        view.picture = NewPicture(layout.width, layout.height);
+    }
+    HDC windowDc = GetDC(window);
+    if (!windowDc) {
+        return;
+    }
+    HDC pictureDc = CreateCompatibleDC(windowDc);
+    if (pictureDc && view.picture) {
+        HGDIOBJ previous = SelectObject(pictureDc, view.picture);
+        // Source AND the window's white brush: a plain copy.
+        BitBlt(windowDc, 0, 0, layout.width, layout.height, pictureDc, 0, 0, MERGECOPY);
+        SelectObject(pictureDc, previous);
+    }
+    if (pictureDc) {
+        DeleteDC(pictureDc);
+    }
+    const int32_t point = view.currentPoint.load();
+    const int64_t start = view.viewStart;
+    if (start < point && point < start + view.viewLength) {
+        const int32_t m = TruncToInt(static_cast<float>(point - view.viewStart) /
+                                         static_cast<float>(view.viewLength) *
+                                         static_cast<float>(layout.width) +
+                                     0.5f);
+        HBRUSH red = CreateSolidBrush(kCurrentPointColour);
+        FillBox(windowDc, m, 0, m + 1, layout.height, red);
+        DeleteObject(red);
+    }
+    if (!ReleaseDC(window, windowDc)) {
+        ShowHostMessage(kReleaseDcMessage);
+    }
+}
+
+}  // namespace
 
 ADMErr InstallWaveformView(ADMItemRef item)
 {
     const ADMItemSuite5* items = gData->adm.item;
     WaveformViewState& view = gData->view;
-    // 1. to 3.
     items->Enable(item, true);
     items->SetDrawProc(item, RenderWaveformView);
     HWND window = items->GetWindowRef(item);
     view.previousWindowProc = reinterpret_cast<WNDPROC>(
         SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&WaveformViewProc)));
-    // 4.
     ADMRect bounds{};
     items->GetBoundsRect(item, &bounds);
     view.viewWidth = bounds.right - bounds.left;
-    // 5. to 7.
     view.needsRender = 1;
     view.currentPoint.store(-1);
     ShowCurrentPointTime();
     return kADMNoErr;
 }
 
-void RenderWaveformView(ADMItemRef item, ADMDrawerRef drawer) {}
-
-LRESULT CALLBACK WaveformViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+void RenderWaveformView(ADMItemRef item, ADMDrawerRef)
 {
-    WNDPROC previous = gData->view.previousWindowProc;
-    return previous ? CallWindowProcA(previous, window, message, wParam, lParam)
-                    : DefWindowProcA(window, message, wParam, lParam);
+    if (!gData || !gData->soundReady || !item) {
+        return;
+    }
+    GlobalData& g = *gData;
+    WaveformViewState& view = g.view;
+    ADMItemRef slider = Item(kItemWaveBrightness);
+    const int32_t brightness = slider ? g.adm.item->GetIntValue(slider) : kDefaultBrightness;
+    ADMRect bounds{};
+    g.adm.item->GetBoundsRect(item, &bounds);
+    Layout layout{};
+    layout.width = bounds.right - bounds.left;
+    layout.height = bounds.bottom - bounds.top;
+    if (layout.width <= 0 || layout.height <= 0) {
+        return;
+    }
+    layout.dim = static_cast<float>(100 - brightness) / 25.0f + 1.0f;
+    view.margin = kMargin;
+    view.plotHeight = layout.height - 2 * kMargin;
+    view.plotBottom = kMargin + view.plotHeight;
+    view.plotTop = kMargin;
+    layout.half = static_cast<float>(view.plotHeight) / 2.0f;
+    layout.scale = layout.half / 32768.0f;
+    layout.column = IsChecked(kItemShowKeyframeOut) ? 1 : 0;
+    if (view.needsRender) {
+        view.needsRender = 0;
+        if (!RedrawPicture(layout) || !g.soundReady) {
+            return;
+        }
+    }
+    ShowPicture(g.adm.item->GetWindowRef(item), layout);
+}
+
+void SyncZoomBarFromView()
+{
+    GlobalData& g = *gData;
+    const double total = g.samples.sampleCount;
+    if (total <= 0) {
+        return;
+    }
+    RangeBar& bar = g.zoomBar;
+    const WaveformViewState& view = g.view;
+    bar.low = TruncToInt(bar.max * view.viewStart / total + 0.5);
+    bar.high = TruncToInt(bar.max * (static_cast<double>(view.viewStart) + view.viewLength) / total + 0.5);
+    InvalidateItem(kItemZoomBar);
 }
 
 void ApplyZoomBarToView(RangeBar* bar)
@@ -43,12 +682,54 @@ void ApplyZoomBarToView(RangeBar* bar)
     }
     const double total = g.samples.sampleCount;
     const double max = bar->max;
-    g.view.viewLength = static_cast<int32_t>(std::trunc(total * (bar->high - bar->low) / max + 0.5));
-    g.view.viewStart = static_cast<int32_t>(std::trunc(total * bar->low / max + 0.5));
-    g.view.needsRender = 1;
-    if (g.adm.item && g.dialogs.item[kItemWaveformView]) {
-        g.adm.item->Invalidate(g.dialogs.item[kItemWaveformView]);
+    WaveformViewState& view = g.view;
+    view.viewLength = TruncToInt(total * (bar->high - bar->low) / max + 0.5);
+    view.viewStart = TruncToInt(total * bar->low / max + 0.5);
+    // The two roundings together may reach one frame past the clip's end.
+    if (static_cast<int64_t>(view.viewStart) + view.viewLength > g.samples.sampleCount) {
+        view.viewStart = std::max(0, g.samples.sampleCount - view.viewLength);
+        view.viewLength = std::min(view.viewLength, g.samples.sampleCount - view.viewStart);
     }
+    view.needsRender = 1;
+    if (g.adm.item) {
+        InvalidateItem(kItemWaveformView);
+    }
+}
+
+bool SetCompositionTime(int32_t layerTimeValue)
+{
+    GlobalData& g = *gData;
+    CallbackSuites suites;
+    A_Err err = A_Err_NONE;
+    const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
+    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+        return false;
+    }
+    const A_Time layerTime = {layerTimeValue, static_cast<A_u_long>(kSampleRate)};
+    A_Time compTime = {0, 1};
+    if (ReportError(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
+                    kToCompTimeError) != A_Err_NONE) {
+        return false;
+    }
+    const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
+    if (ReportError(err, kItemFromCompError) != A_Err_NONE) {
+        return false;
+    }
+    AEGP_ItemH compItem = nullptr;
+    if (ReportError(comps->AEGP_GetItemFromComp(g.span.comp, &compItem), kItemFromCompError) !=
+        A_Err_NONE) {
+        return false;
+    }
+    const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
+    if (ReportError(err, kSetTimeError) != A_Err_NONE) {
+        return false;
+    }
+    if (ReportError(itemSuite->AEGP_SetItemCurrentTime(compItem, &compTime), kSetTimeError) !=
+        A_Err_NONE) {
+        return false;
+    }
+    InvalidateItem(kItemZoomBar);
+    return true;
 }
 
 void ReleaseWaveformView()

@@ -1,5 +1,7 @@
-// The waveform view (item 111): its installation, the zoom bar's hold on its range, and its
-// release. Its WaveformViewState record is the item's user data.
+// The waveform view (item 111): the visible part of the loaded sound with its time axis, the
+// channel and keyframe tracks, the impulse marks, the in/out range, the threshold line and the
+// current point; its mouse and key handling; and the zoom bar's hold on its range, both ways. Its
+// WaveformViewState record is the item's user data.
 #pragma once
 
 #include "plugin/views/view_records.h"
@@ -11,15 +13,40 @@
 // current point and shows that in the current-point display.
 ADMErr InstallWaveformView(ADMItemRef item);
 
-// Draw procedure. The view's picture is still to be written: for now it draws nothing.
+// Draw procedure. Does nothing while no sound is ready. Otherwise redraws the off-screen picture
+// when needsRender is set (clearing it), copies the picture to the view's window and draws the
+// one-pixel red current-point line on the window when the current point lies strictly inside the
+// view. A caller that changed what the picture shows sets needsRender before it invalidates the
+// item; one that only moved currentPoint just invalidates.
+//
+// Every sample and frame value the picture reads is kept inside the loaded buffers: a view or a
+// scan that reaches past the clip's last sample frame reads that last frame again, and frames past
+// the last analysed row read the last row.
 void RenderWaveformView(ADMItemRef item, ADMDrawerRef drawer);
 
-// The view's window procedure. The view's mouse handling is still to be written: for now every
-// message goes to the item's own procedure, as it always does while no sound is ready.
+// The view's window procedure: arrow keys, clicks, selection drags, the threshold grip, impulse
+// picking in the mark strip, right-button pan and zoom, and the popup menu. While no sound is
+// ready every message goes straight to the item's own procedure.
 LRESULT CALLBACK WaveformViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The zoom bar's change procedure: the view shows the part of the clip the thumbs select.
+// Puts the zoom bar's thumbs over the view's range and invalidates the bar.
+void SyncZoomBarFromView();
+
+// The zoom bar's change procedure: the view shows the part of the clip the thumbs select (never
+// reaching past the clip's end), and is redrawn.
 void ApplyZoomBarToView(RangeBar* bar);
 
 // Deletes the view's picture and gives the view's window its own procedure back (the death hook).
 void ReleaseWaveformView();
+
+// The popup menu's commands, in the ids the menu returns.
+enum ViewMenuCommand : int32_t {
+    kViewMenuPlay = 1,  // "Play", or "Stop" while playing
+    kViewMenuZoom = 2,
+    kViewMenuSetTime = 3,
+    kViewMenuGetTime = 4,
+};
+
+// The layer time of `value` samples (the time scale 44100) set as the source composition's current
+// time; the zoom bar is invalidated afterwards. False when a host call failed (it is reported).
+bool SetCompositionTime(int32_t layerTimeValue);

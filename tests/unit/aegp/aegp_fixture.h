@@ -56,7 +56,7 @@ inline void WriteWav(const std::string& path, int rate, int channels, const std:
 //   1 ""       the solid, offset 1, stretch 2, position keyframes, a slider, a range control and
 //              an effect with long names
 //   2 "Cam"    a camera
-//   3 "Title"  a text layer
+//   3 "Title"  a text layer with an effect of nested parameter groups
 //   4 "Muted"  mono22k.wav with its sound off
 // Silent (29.97 fps, drop-frame display) holds the solid; Nest holds Main at offset 1/2.
 inline const char kProjectText[] = R"({
@@ -64,7 +64,17 @@ inline const char kProjectText[] = R"({
   "effects": [
     { "matchName": "TEST Long Names", "name": "An effect whose name is longer than forty-seven bytes",
       "params": [ { "type": "slider", "name": "A parameter name longer than 31 bytes",
-                    "units": "units text longer than thirty-one bytes", "min": -5, "max": 5 } ] }
+                    "units": "units text longer than thirty-one bytes", "min": -5, "max": 5 } ] },
+    { "matchName": "TEST Nested", "name": "Nested Groups",
+      "params": [ { "type": "slider", "name": "Gain", "units": "dB", "min": -48, "max": 12 },
+                  { "type": "groupStart", "name": "Outer" },
+                  { "type": "angle", "name": "Turn", "units": "degrees" },
+                  { "type": "groupStart", "name": "Inner" },
+                  { "type": "point", "name": "Spot", "units": "pixels" },
+                  { "type": "groupEnd" },
+                  { "type": "groupEnd" },
+                  { "type": "checkbox", "name": "On" },
+                  { "type": "popup", "name": "Mode", "choices": [ "A", "B" ] } ] }
   ],
   "items": [
     { "id": 1, "type": "folder", "name": "Sounds" },
@@ -87,7 +97,7 @@ inline const char kProjectText[] = R"({
             { "effect": "HOST Range Control" },
             { "effect": "TEST Long Names" } ] },
         { "type": "camera", "name": "Cam" },
-        { "type": "text", "name": "Title" },
+        { "type": "text", "name": "Title", "effects": [ { "effect": "TEST Nested" } ] },
         { "name": "Muted", "source": 3, "hasAudio": false }
       ] },
     { "id": 7, "type": "composition", "name": "Silent", "width": 100, "height": 100,

@@ -1,4 +1,6 @@
 // Adding keyframes in batches: commit, replace at equal instants, drop, and refusals.
+#include <cmath>
+
 #include "aegp_fixture.h"
 
 namespace aegp_test {
@@ -55,6 +57,44 @@ TEST_F(KeyframeTest, CommittedBatchesAddAndReplaceDroppedOnesWriteNothing)
     EXPECT_TRUE(ObjectLeaks().empty());
 }
 
+TEST_F(KeyframeTest, WrittenKeyframesAnimateTheStreamAndAreSavedWithTheProject)
+{
+    // Frames of 1470 samples at 44100 per second, as keyframe creation writes them.
+    AddBatch(AEGP_LTimeMode_LayerTime, {{1470, 44100}, {2940, 44100}, {4410, 44100}}, {10, 70, 40}, true);
+
+    // The value at a time now follows the animation: between two keyframes, and held after the last.
+    AEGP_StreamRefH opacity = LayerStream(1, 4);
+    const std::pair<A_Time, double> reads[] = {{{2205, 44100}, 40}, {{3675, 44100}, 55}, {{9, 1}, 40}};
+    for (const auto& [time, expected] : reads) {
+        AEGP_StreamValue value{};
+        ASSERT_EQ(stream_->AEGP_GetNewStreamValue(plugin_, opacity, AEGP_LTimeMode_LayerTime, &time, 0, &value),
+                  A_Err_NONE);
+        EXPECT_DOUBLE_EQ(value.val.one_d, expected) << time.value;
+        stream_->AEGP_DisposeStreamValue(&value);
+    }
+    stream_->AEGP_DisposeStream(opacity);
+
+    // Saved and read back, the keyframes are the same, times and scales included.
+    std::string error;
+    ASSERT_TRUE(host::SaveProject(project_, File("saved.json"), error)) << error;
+    host::Project reloaded;
+    ASSERT_TRUE(host::LoadProject(File("saved.json"), reloaded, error)) << error;
+    const host::Stream& saved = *reloaded.FindItem(6)->AsComposition()->layers[1].FindStream(4);
+    EXPECT_EQ(saved, Opacity());
+    EXPECT_EQ(saved.keyframes[0].time, (host::Time{1470, 44100}));
+}
+
+TEST_F(KeyframeTest, ValuesBeyondTheLimitsAreSetToTheLimitPassed)
+{
+    // Opacity keeps 0 to 100.
+    AddBatch(AEGP_LTimeMode_LayerTime, {{0, 1}, {1, 1}, {2, 1}}, {130, -5, 42.5}, true);
+    const std::vector<host::Keyframe>& keys = Opacity().keyframes;
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].value[0], 100);
+    EXPECT_EQ(keys[1].value[0], 0);
+    EXPECT_EQ(keys[2].value[0], 42.5);
+}
+
 TEST_F(KeyframeTest, RefusesWhatTheStreamCannotHold)
 {
     AEGP_StreamRefH opacity = LayerStream(1, 4);
@@ -64,22 +104,23 @@ TEST_F(KeyframeTest, RefusesWhatTheStreamCannotHold)
     EXPECT_EQ(keyframe_->AEGP_StartAddKeyframes(marker, &batch), A_Err_PARAMETER);  // cannot vary
     ASSERT_EQ(keyframe_->AEGP_StartAddKeyframes(opacity, &batch), A_Err_NONE);
     const A_Time t{1, 1};
+    const A_Time later{2, 1};
     AEGP_KeyframeIndex index = -1;
     ASSERT_EQ(keyframe_->AEGP_AddKeyframes(batch, AEGP_LTimeMode_LayerTime, &t, &index), A_Err_NONE);
 
     AEGP_StreamValue value{};
     value.streamH = opacity;
-    value.val.one_d = 100.5;  // above the limit
+    value.val.one_d = std::nan("");
     EXPECT_EQ(keyframe_->AEGP_SetAddKeyframeValue(batch, index, &value), A_Err_PARAMETER);
     value.val.one_d = 50;
     EXPECT_EQ(keyframe_->AEGP_SetAddKeyframeValue(batch, index + 1, &value), A_Err_PARAMETER);
     value.streamH = position;  // a value of another stream
     EXPECT_EQ(keyframe_->AEGP_SetAddKeyframeValue(batch, index, &value), A_Err_PARAMETER);
-    EXPECT_EQ(keyframe_->AEGP_EndAddKeyframes(1, batch), A_Err_NONE);
-
     // A keyframe whose value was never set holds the stream's value at its time.
-    ASSERT_EQ(Opacity().keyframes.size(), 1u);
-    EXPECT_EQ(Opacity().keyframes[0].value[0], 100);
+    ASSERT_EQ(keyframe_->AEGP_AddKeyframes(batch, AEGP_LTimeMode_LayerTime, &later, &index), A_Err_NONE);
+    EXPECT_EQ(keyframe_->AEGP_EndAddKeyframes(1, batch), A_Err_NONE);
+    ASSERT_EQ(Opacity().keyframes.size(), 2u);
+    EXPECT_EQ(Opacity().keyframes[1].value[0], 100);
     for (AEGP_StreamRefH s : {opacity, marker, position}) stream_->AEGP_DisposeStream(s);
 }
 

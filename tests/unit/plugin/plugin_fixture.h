@@ -31,8 +31,8 @@ inline constexpr char kModulePath[] = TACTLINE_MODULE_PATH;
 inline constexpr char kMenuText[] = "Velmora Tactline";
 
 // Items: Root, stereo.wav (1 s), mono.wav (1 s), the composition "Beat Comp" (30 fps, 4 s) with
-//   0 "Stereo"  stereo.wav at offset 0.5
-//   1 "Mono"    mono.wav
+//   0 "Stereo"  stereo.wav at offset 0.5, lasting 4 s (silence after its sound's end)
+//   1 "Mono"    mono.wav, lasting 4 s
 //   2 "Cam"     a camera
 // and the composition "Quiet" without sound.
 inline const char kProjectText[] = R"({
@@ -42,8 +42,8 @@ inline const char kProjectText[] = R"({
     { "id": 2, "type": "footage", "name": "mono.wav", "file": "mono.wav" },
     { "id": 3, "type": "composition", "name": "Beat Comp", "width": 64, "height": 36,
       "frameRate": 30, "duration": 4,
-      "layers": [ { "name": "Stereo", "source": 1, "offset": 0.5 },
-                  { "name": "Mono", "source": 2 },
+      "layers": [ { "name": "Stereo", "source": 1, "duration": 4, "offset": 0.5 },
+                  { "name": "Mono", "source": 2, "duration": 4 },
                   { "type": "camera", "name": "Cam" } ] },
     { "id": 4, "type": "composition", "name": "Quiet", "width": 10, "height": 10,
       "frameRate": 25, "duration": 2, "layers": [] }

@@ -26,6 +26,17 @@ const char* kProject = R"({
           {"index": 1, "keyframes": [{"time": 0, "value": 0}, {"time": 0.1, "value": 12.5},
                                      {"time": 1, "value": -3}]}]}]}]}]})";
 
+// The lines before the stream blocks, for this composition and a layer of the 200 x 100 solid.
+const std::string kHeader =
+    "Adobe After Effects 8.0 Keyframe Data\n"
+    "\n"
+    "\tUnits Per Second\t30\n"
+    "\tSource Width\t200\n"
+    "\tSource Height\t100\n"
+    "\tSource Pixel Aspect Ratio\t1\n"
+    "\tComp Pixel Aspect Ratio\t1\n"
+    "\n";
+
 class KeyframeExport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,19 +50,12 @@ protected:
 TEST_F(KeyframeExport, TwoDimensionalPositionInCompositionFrames)
 {
     const std::string expected =
-        "Adobe After Effects 8.0 Keyframe Data\n"
-        "\n"
-        "\tUnits Per Second\t30\n"
-        "\tSource Width\t200\n"
-        "\tSource Height\t100\n"
-        "\tSource Pixel Aspect Ratio\t1\n"
-        "\tComp Pixel Aspect Ratio\t1\n"
-        "\n"
+        kHeader +
         "Transform\tPosition\n"
-        "\tFrame\tX pixels\tY pixels\tZ pixels\n"
-        "\t30\t100\t540\t0\n"
-        "\t30.5\t960.25\t540\t0\n"
-        "\t45\t0.333333\t-20\t0\n"
+        "\tFrame\tX pixels\tY pixels\tZ pixels\t\n"
+        "\t30\t100\t540\t0\t\n"
+        "\t30.5\t960.25\t540\t0\t\n"
+        "\t45\t0.333333\t-20\t0\t\n"
         "\n"
         "End of Keyframe Data\n";
     KeyframeExportRequest request{2, 0, LayerStreamRef{kStreamPosition}};
@@ -61,7 +65,7 @@ TEST_F(KeyframeExport, TwoDimensionalPositionInCompositionFrames)
     EXPECT_EQ(text, expected);
 
     testing::TempFolder folder;
-    ASSERT_TRUE(ExportKeyframes(project_, request, folder / "keys.txt", error)) << error;
+    ASSERT_TRUE(ExportKeyframes(project_, {&request, 1}, folder / "keys.txt", error)) << error;
     EXPECT_EQ(testing::ReadText(folder / "keys.txt"), expected);
 }
 
@@ -69,25 +73,58 @@ TEST_F(KeyframeExport, EffectSliderThroughStretchAndOffset)
 {
     // Layer time t shows at composition time 2t + 0.5 s.
     const std::string expected =
-        "Adobe After Effects 8.0 Keyframe Data\n"
-        "\n"
-        "\tUnits Per Second\t30\n"
-        "\tSource Width\t200\n"
-        "\tSource Height\t100\n"
-        "\tSource Pixel Aspect Ratio\t1\n"
-        "\tComp Pixel Aspect Ratio\t1\n"
-        "\n"
+        kHeader +
         "Bass\tSlider\n"
-        "\tFrame\tSlider\n"
-        "\t15\t0\n"
-        "\t21\t12.5\n"
-        "\t75\t-3\n"
+        "\tFrame\tSlider\t\n"
+        "\t15\t0\t\n"
+        "\t21\t12.5\t\n"
+        "\t75\t-3\t\n"
         "\n"
         "End of Keyframe Data\n";
     std::string text;
     std::string error;
     ASSERT_TRUE(FormatKeyframeData(project_, {2, 1, EffectParamRef{0, 1}}, text, error)) << error;
     EXPECT_EQ(text, expected);
+}
+
+TEST_F(KeyframeExport, ACopyFromSeveralLayersGivesEachItsLayerBlock)
+{
+    // Rotation keyframes on both layers: the second layer is stretched and shifted.
+    Composition& comp = *project_.FindItem(2)->AsComposition();
+    comp.layers[0].FindStream(kStreamRotation)->keyframes = {{Time{0, 1}, {90, 0, 0, 0}}};
+    comp.layers[1].FindStream(kStreamRotation)->keyframes = {{Time{1, 1}, {-45, 0, 0, 0}},
+                                                             {Time{2, 1}, {45, 0, 0, 0}}};
+    const std::string expected =
+        kHeader +
+        "Layer\n"
+        "Transform\tRotation\n"
+        "\tFrame\tdegrees\t\n"
+        "\t30\t90\t\n"
+        "\n"
+        "Layer\n"
+        "Transform\tRotation\n"
+        "\tFrame\tdegrees\t\n"
+        "\t75\t-45\t\n"
+        "\t135\t45\t\n"
+        "\n"
+        "End of Keyframe Data\n";
+    const KeyframeExportRequest requests[] = {{2, 0, LayerStreamRef{kStreamRotation}},
+                                              {2, 1, LayerStreamRef{kStreamRotation}}};
+    testing::TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(ExportKeyframes(project_, requests, folder / "keys.txt", error)) << error;
+    EXPECT_EQ(testing::ReadText(folder / "keys.txt"), expected);
+
+    // Every layer of the copy must have keyframes, and all belong to one composition.
+    comp.layers[1].FindStream(kStreamRotation)->keyframes.clear();
+    std::string text = "unchanged";
+    EXPECT_FALSE(FormatKeyframeData(project_, requests, text, error));
+    EXPECT_NE(error.find("layer 1 ('Solid'), 'Rotation' has no keyframes"), std::string::npos) << error;
+    const KeyframeExportRequest mixed[] = {{2, 0, LayerStreamRef{kStreamRotation}}, {1, 0, LayerStreamRef{3}}};
+    EXPECT_FALSE(FormatKeyframeData(project_, mixed, text, error));
+    EXPECT_NE(error.find("one composition"), std::string::npos) << error;
+    EXPECT_FALSE(FormatKeyframeData(project_, std::span<const KeyframeExportRequest>(), text, error));
+    EXPECT_EQ(text, "unchanged");
 }
 
 TEST_F(KeyframeExport, RefusesWhatItCannotWrite)

@@ -104,7 +104,7 @@ TEST(ProjectFile, SoundPathsAreRelativeToTheProjectFile)
     std::filesystem::create_directories(folder / "a");
     std::filesystem::create_directories(folder / "b");
     const std::string text = R"({"format": "tactline-project", "version": 1, "items": [
-        {"id": 1, "type": "footage", "name": "s", "file": "sounds/../sounds/s.wav"}]})";
+        {"id": 1, "type": "footage", "name": "s", "file": "sounds/../sounds/s.wav", "duration": 1}]})";
     WriteText(folder / "a/p.json", text);
     Project project = LoadOrFail(folder / "a/p.json");
     std::filesystem::path expected = (folder.path() / "a/sounds/s.wav").lexically_normal();
@@ -116,6 +116,63 @@ TEST(ProjectFile, SoundPathsAreRelativeToTheProjectFile)
     std::string error;
     ASSERT_TRUE(SaveProject(project, folder / "b/q.json", error)) << error;
     EXPECT_EQ(LoadOrFail(folder / "b/q.json"), project);
+}
+
+// A WAV file of `frames` silent 16-bit mono frames at `rate`.
+void WriteSilentWav(const std::filesystem::path& path, uint32_t rate, uint32_t frames)
+{
+    std::string bytes;
+    auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    bytes += "RIFF";
+    put(36 + frames * 2, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // one channel
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(frames * 2, 4);
+    bytes.append(frames * 2, '\0');
+    WriteText(path, bytes);
+}
+
+TEST(ProjectFile, FootageWithoutADurationLastsAsLongAsItsSound)
+{
+    TempFolder folder;
+    WriteSilentWav(folder / "half.wav", 44100, 22050);
+    WriteSilentWav(folder / "empty.wav", 44100, 0);
+    const std::string text = R"({"format": "tactline-project", "version": 1, "items": [
+        {"id": 1, "type": "footage", "name": "half", "file": "half.wav"},
+        {"id": 2, "type": "footage", "name": "given", "file": "half.wav", "duration": 3},
+        {"id": 3, "type": "footage", "name": "empty", "file": "empty.wav"},
+        {"id": 4, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 30, "duration": 10,
+         "layers": [{"source": 1}, {"source": 1, "duration": 2}, {"source": 2}, {"source": 3}]}]})";
+    WriteText(folder / "p.json", text);
+    Project project = LoadOrFail(folder / "p.json");
+    EXPECT_EQ(project.FindItem(1)->AsFootage()->soundLength, (Time{22050, 44100}));
+    EXPECT_FALSE(project.FindItem(2)->AsFootage()->soundLength);  // the project's duration decides
+    EXPECT_FALSE(project.FindItem(3)->AsFootage()->soundLength);
+    EXPECT_EQ(ItemDuration(*project.FindItem(1)), (Time{22050, 44100}));
+
+    // Layers without a duration end where their sound ends; an empty sound gives the composition's.
+    const std::vector<Layer>& layers = project.FindItem(4)->AsComposition()->layers;
+    const Time expected[] = {{22050, 44100}, {2, 1}, {3, 1}, {10, 1}};
+    for (size_t i = 0; i < layers.size(); ++i) {
+        EXPECT_EQ(Compare(layers[i].duration, expected[i]), 0) << i;
+    }
+
+    // The length is the file's, so saving does not write it and reading the saved file gives it again.
+    const std::string saved = ProjectToText(project, folder / "q.json");
+    EXPECT_NE(saved.find(R"("file": "half.wav"
+    },)"), std::string::npos) << saved;
+    std::string error;
+    ASSERT_TRUE(SaveProject(project, folder / "q.json", error)) << error;
+    EXPECT_EQ(LoadOrFail(folder / "q.json"), project);
 }
 
 // ---- Broken files --------------------------------------------------------------------------------
@@ -240,6 +297,21 @@ std::vector<BrokenCase> BrokenCases()
         {"keyframes at one instant",
          WithLayers(R"({"source": 1, "streams": [{"id": 3, "keyframes": [{"time": 0.5, "value": 0}, {"time": {"value": 1, "scale": 2}, "value": 0}]}]})"),
          "/items/1/layers/0/streams/0/keyframes/1/time: keyframe times must increase: 0.5 s is not after 0.5 s"},
+        {"keyframe value beyond its limits",
+         WithLayers(R"({"source": 1, "streams": [{"id": 4, "keyframes": [{"time": 0, "value": 50}, {"time": 1, "value": -5}]}]})"),
+         "/items/1/layers/0/streams/0/keyframes/1/value: value -5 is below the minimum 0 of 'Opacity'"},
+        {"keyframe value of the wrong shape",
+         WithLayers(R"({"source": 1, "streams": [{"id": 1, "keyframes": [{"time": 0, "value": 5}]}]})"),
+         "/items/1/layers/0/streams/0/keyframes/0/value: expected an array of 2 numbers for 'Position'"},
+        {"keyframe without a time",
+         WithLayers(R"({"source": 1, "streams": [{"id": 3, "keyframes": [{"value": 5}]}]})"),
+         "/items/1/layers/0/streams/0/keyframes/0: "},
+        {"effect keyframe beyond its limits",
+         Effects("", R"({"source": 1, "effects": [{"effect": "HOST Range Control", "params": [{"index": 3, "keyframes": [{"time": 0, "value": 101}]}]}]})"),
+         "/items/1/layers/0/effects/0/params/0/keyframes/0/value: value 101 is above the maximum 100"},
+        {"unreadable sound file without a duration",
+         File(R"({"id": 1, "type": "footage", "name": "Gone", "file": "/nonexistent/gone.wav"})"),
+         "/items/0/file: cannot read the sound file's length: '/nonexistent/gone.wav'"},
         {"keyframes on a marker", WithLayers(R"({"source": 1, "streams": [{"id": 13, "keyframes": [{"time": 0, "value": 0}]}]})"),
          "/items/1/layers/0/streams/0/keyframes: 'Marker' cannot vary over time"},
         {"composition cycle",

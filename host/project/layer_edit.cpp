@@ -1,0 +1,149 @@
+#include "host/project/layer_edit.h"
+
+#include <functional>
+
+namespace host {
+namespace {
+
+std::string Quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+Composition* FindComposition(Project& project, ItemId compId, std::string& error)
+{
+    Item* item = project.FindItem(compId);
+    Composition* comp = item ? item->AsComposition() : nullptr;
+    if (comp == nullptr) {
+        error = "item " + std::to_string(compId) + " is not a composition";
+    }
+    return comp;
+}
+
+// The composition holding layer `index`, or null with `error` set.
+Composition* FindLayerComposition(Project& project, ItemId compId, size_t index, std::string& error)
+{
+    Composition* comp = FindComposition(project, compId, error);
+    if (comp != nullptr && index >= comp->layers.size()) {
+        error = Quoted(project.FindItem(compId)->name) + " has " + std::to_string(comp->layers.size()) +
+                " layers, so no layer " + std::to_string(index);
+        return nullptr;
+    }
+    return comp;
+}
+
+// Rewrites the layer numbers (counted from 1, 0 for none) that effect layer inputs of the
+// composition hold, values and keyframes alike. Parameter 0, each effect's own input, holds none.
+void RenumberLayerInputs(const Project& project, Composition& comp, const std::function<double(double)>& renumber)
+{
+    for (Layer& layer : comp.layers) {
+        for (Effect& effect : layer.effects) {
+            const EffectDefinition* definition = project.effects.FindByKey(effect.key);
+            if (definition == nullptr) {
+                continue;
+            }
+            for (size_t p = 1; p < effect.params.size() && p < definition->params.size(); ++p) {
+                if (definition->params[p].type != ParamType::Layer) {
+                    continue;
+                }
+                Stream& stream = effect.params[p];
+                stream.value[0] = renumber(stream.value[0]);
+                for (Keyframe& key : stream.keyframes) {
+                    key.value[0] = renumber(key.value[0]);
+                }
+            }
+        }
+    }
+}
+
+// Whether composition `outer` shows `inner` through its layers, directly or nested.
+bool Shows(const Project& project, ItemId outer, ItemId inner)
+{
+    const Item* item = project.FindItem(outer);
+    const Composition* comp = item ? item->AsComposition() : nullptr;
+    if (comp == nullptr) {
+        return false;
+    }
+    for (const Layer& layer : comp->layers) {
+        if (layer.source && (*layer.source == inner || Shows(project, *layer.source, inner))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<LayerStream> DefaultLayerStreams(const Layer& layer, Size compSize, std::optional<Size> sourceSize)
+{
+    std::vector<LayerStream> streams;
+    for (int id = 0; id < kLayerStreamIdCount; ++id) {
+        if (IsLayerStreamLegal(layer, id)) {
+            LayerStream entry;
+            entry.id = id;
+            entry.stream.value = LayerStreamInfo(layer, id, compSize, sourceSize).defaultValue;
+            streams.push_back(entry);
+        }
+    }
+    return streams;
+}
+
+bool RenameLayer(Project& project, ItemId compId, size_t index, std::string name, std::string& error)
+{
+    Composition* comp = FindLayerComposition(project, compId, index, error);
+    if (comp == nullptr) {
+        return false;
+    }
+    comp->layers[index].name = std::move(name);
+    return true;
+}
+
+bool DeleteLayer(Project& project, ItemId compId, size_t index, std::string& error)
+{
+    Composition* comp = FindLayerComposition(project, compId, index, error);
+    if (comp == nullptr) {
+        return false;
+    }
+    comp->layers.erase(comp->layers.begin() + static_cast<std::ptrdiff_t>(index));
+    const double removed = static_cast<double>(index + 1);
+    RenumberLayerInputs(project, *comp, [removed](double n) { return n == removed ? 0.0 : n > removed ? n - 1 : n; });
+    return true;
+}
+
+bool AddLayer(Project& project, ItemId compId, ItemId sourceId, std::string& error)
+{
+    Composition* comp = FindComposition(project, compId, error);
+    if (comp == nullptr) {
+        return false;
+    }
+    const Item* compItem = project.FindItem(compId);
+    const Item* source = project.FindItem(sourceId);
+    if (source == nullptr || (!source->AsFootage() && !source->AsComposition())) {
+        error = (source ? Quoted(source->name) : "item " + std::to_string(sourceId)) +
+                " is neither footage nor a composition, so it cannot be a layer";
+        return false;
+    }
+    if (sourceId == compId || Shows(project, sourceId, compId)) {
+        error = Quoted(source->name) + " cannot be a layer of " + Quoted(compItem->name) +
+                ": it would show itself";
+        return false;
+    }
+
+    Layer layer;
+    layer.source = sourceId;
+    layer.type = LayerType::AudioVideo;
+    const uint32_t flags = ItemFlags(project, *source);
+    layer.hasAudio = (flags & kItemFlagHasAudio) != 0;
+    layer.hasVideo = (flags & kItemFlagHasVideo) != 0;
+    layer.inPoint = Time{0, 1};
+    layer.offset = Time{0, 1};
+    const Time sourceDuration = ItemDuration(*source);
+    layer.duration = sourceDuration.value > 0 ? sourceDuration : comp->duration;
+    layer.streams = DefaultLayerStreams(layer, comp->size, ItemSize(*source));
+
+    RenumberLayerInputs(project, *comp, [](double n) { return n >= 1 ? n + 1 : n; });
+    comp->layers.insert(comp->layers.begin(), std::move(layer));
+    return true;
+}
+
+}  // namespace host

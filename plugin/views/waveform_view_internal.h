@@ -1,0 +1,55 @@
+// What the waveform view's drawing and its input handling share: the main dialog's items by id,
+// the view's fixed numbers and the reads that stay inside the loaded buffers.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "plugin/core/global_data.h"
+#include "plugin/dialog/item_ids.h"
+
+namespace waveform {
+
+inline constexpr int32_t kMargin = 25;
+inline constexpr COLORREF kCurrentPointColour = RGB(221, 0, 0);
+inline constexpr COLORREF kThresholdColour = RGB(150, 180, 150);
+inline constexpr char kReleaseDcMessage[] = "ERROR: Unable to release device context";
+
+inline ADMItemRef Item(int32_t id)
+{
+    return gData->dialogs.item[id];
+}
+
+inline bool IsChecked(int32_t id)
+{
+    ADMItemRef item = Item(id);
+    return item && gData->adm.item->GetBooleanValue(item);
+}
+
+inline void InvalidateItem(int32_t id)
+{
+    if (ADMItemRef item = Item(id)) {
+        gData->adm.item->Invalidate(item);
+    }
+}
+
+// A float truncated toward zero into the 32-bit range (NaN gives 0), so that a wild track value
+// or an extreme view cannot overflow a pixel coordinate.
+inline int32_t TruncToInt(double value)
+{
+    if (!(value == value)) {
+        return 0;
+    }
+    constexpr double kLimit = 1.0e9;
+    return static_cast<int32_t>(std::trunc(std::clamp(value, -kLimit, kLimit)));
+}
+
+// A frame index kept on the per-frame arrays, which have frameCount + 1 entries.
+inline int32_t ClampFrame(int64_t frame)
+{
+    const int64_t last = std::max(gData->analysis.frameCount, 0);
+    return static_cast<int32_t>(std::clamp<int64_t>(frame, 0, last));
+}
+
+}  // namespace waveform
