@@ -178,7 +178,8 @@ void ComposeValue(AEGP_StreamVal& value, const AEGP_StreamVal& start, AEGP_Strea
         } else if (base == ValueBase::StartPlusOutput) {
             c = *first[i] + v;
         }
-        // A sum over the stream's own value may leave its limits, which the host refuses.
+        // A sum over the stream's own value may leave its limits; it is kept within them here
+        // rather than left to the host.
         *current[i] = Clamp(c, limits);
     }
 }
