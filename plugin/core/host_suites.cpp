@@ -98,6 +98,24 @@ const AEGP_SoundDataSuite1* UseSoundDataSuite(CallbackSuites& scope, A_Err& err)
         UseSuite(scope, kAEGPSoundDataSuite, kAEGPSoundDataSuiteVersion1, err));
 }
 
+const AEGP_StreamSuite4* UseStreamSuite(CallbackSuites& scope, A_Err& err)
+{
+    return static_cast<const AEGP_StreamSuite4*>(
+        UseSuite(scope, kAEGPStreamSuite, kAEGPStreamSuiteVersion4, err));
+}
+
+const AEGP_EffectSuite1* UseEffectSuite(CallbackSuites& scope, A_Err& err)
+{
+    return static_cast<const AEGP_EffectSuite1*>(
+        UseSuite(scope, kAEGPEffectSuite, kAEGPEffectSuiteVersion1, err));
+}
+
+const AEGP_KeyframeSuite2* UseKeyframeSuite(CallbackSuites& scope, A_Err& err)
+{
+    return static_cast<const AEGP_KeyframeSuite2*>(
+        UseSuite(scope, kAEGPKeyframeSuite, kAEGPKeyframeSuiteVersion2, err));
+}
+
 const PF_AdvTimeSuite1* UseTimeSuite(CallbackSuites& scope, A_Err& err)
 {
     return static_cast<const PF_AdvTimeSuite1*>(

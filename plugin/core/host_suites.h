@@ -46,4 +46,7 @@ const AEGP_CompSuite7* UseCompSuite(CallbackSuites& scope, A_Err& err);
 const AEGP_LayerSuite8* UseLayerSuite(CallbackSuites& scope, A_Err& err);
 const AEGP_FootageSuite5* UseFootageSuite(CallbackSuites& scope, A_Err& err);
 const AEGP_SoundDataSuite1* UseSoundDataSuite(CallbackSuites& scope, A_Err& err);
+const AEGP_StreamSuite4* UseStreamSuite(CallbackSuites& scope, A_Err& err);
+const AEGP_EffectSuite1* UseEffectSuite(CallbackSuites& scope, A_Err& err);
+const AEGP_KeyframeSuite2* UseKeyframeSuite(CallbackSuites& scope, A_Err& err);
 const PF_AdvTimeSuite1* UseTimeSuite(CallbackSuites& scope, A_Err& err);

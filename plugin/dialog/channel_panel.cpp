@@ -8,6 +8,7 @@
 #include "plugin/core/global_data.h"
 #include "plugin/dialog/item_access.h"
 #include "plugin/dialog/mode_panels.h"
+#include "plugin/keyframes/stream_tree.h"
 #include "plugin/source/source_time.h"
 
 namespace {
@@ -200,7 +201,8 @@ void ResetChannels()
     g.view.currentPoint.store(-1);
     g.view.inOutActive = 0;
     SetDialogItemText(kItemCurveToggle, "Show Fade In/Fall Off");
-    // The stream tree's check against the project comes with the stream tree.
+    // A stream tree that no longer matches the project is rebuilt and its selection emptied.
+    CheckProjectChange();
     ShowInOutRangeTime();
     ShowCurrentPointTime();
     RedrawMainDialog();

@@ -1,6 +1,7 @@
 #include "plugin/keyframes/stream_window.h"
 
 #include "plugin/core/global_data.h"
+#include "plugin/keyframes/stream_tree.h"
 
 namespace {
 
@@ -36,40 +37,32 @@ void CreateStreamSelectionWindow()
     StreamSelectionState& s = g.streams;
     const ADMDialogSuite5* dialogs = g.adm.dialog;
     const ADMItemSuite5* items = g.adm.item;
-    // 1.
     s.layoutReady = 1;
-    // 2.
     s.selectionWindow = dialogs->Create(kWindowName, 0, kADMResizingFloatingDialogStyle, nullptr,
                                         nullptr, kADMHiddenDialogOption);
     if (!s.selectionWindow) {
         return;
     }
     dialogs->SetText(s.selectionWindow, kWindowName);
-    // 3.
     dialogs->SetMinWidth(s.selectionWindow, kMinWidth);
     dialogs->SetMinHeight(s.selectionWindow, kMinHeight);
     dialogs->SetMaxWidth(s.selectionWindow, kMaxWidth);
     dialogs->SetMaxHeight(s.selectionWindow, kMaxHeight);
-    // 4.
     dialogs->SetNotifyProc(s.selectionWindow, OnSelectionWindowNotify);
-    // 5.
     s.okButton = items->Create(s.selectionWindow, kOkButtonId, kADMTextPushButtonType,
                                &kOkButtonBounds, nullptr, nullptr);
     if (s.okButton) {
         items->SetText(s.okButton, "OK");
         items->SetNotifyProc(s.okButton, OnSelectionItemNotify);
     }
-    // 6.
     s.referenceTreeItem = items->Create(s.selectionWindow, kReferenceTreeId,
                                         kADMHierarchyListBoxType, &kReferenceTreeBounds, nullptr,
                                         nullptr);
-    // 7.
     s.streamTreeItem = items->Create(s.selectionWindow, kStreamTreeId, kADMHierarchyListBoxType,
                                      &kStreamTreeBounds, nullptr, nullptr);
     if (s.streamTreeItem) {
         items->SetNotifyProc(s.streamTreeItem, OnSelectionItemNotify);
     }
-    // 8.
     dialogs->Size(s.selectionWindow, kStartWidth, kStartHeight);
 }
 
@@ -94,9 +87,8 @@ void OnSelectionWindowNotify(ADMDialogRef window, ADMNotifierRef notifier)
 {
     GlobalData& g = *gData;
     StreamSelectionState& s = g.streams;
-    // 1.
     g.adm.dialog->DefaultNotify(window, notifier);
-    // 2.
+    // Only a change of the window's bounds lays it out, and never within a layout.
     if (!g.adm.notifier->IsNotifierType(notifier, kADMBoundsChangedNotifier) || s.layoutReady != 1) {
         return;
     }
@@ -120,14 +112,25 @@ void OnSelectionItemNotify(ADMItemRef item, ADMNotifierRef notifier)
 {
     GlobalData& g = *gData;
     StreamSelectionState& s = g.streams;
-    // 1.
     if (item == s.okButton && s.layoutReady == 1) {
         g.adm.dialog->Show(s.selectionWindow, false);
     }
-    // 2.
     g.adm.item->DefaultNotify(item, notifier);
 }
 
 void OpenStreamSelection()
 {
+    GlobalData& g = *gData;
+    StreamSelectionState& s = g.streams;
+    if (!s.selectionWindow || !g.adm.dialog) {
+        return;
+    }
+    g.adm.dialog->Show(s.selectionWindow, true);
+    if (!s.treeBuilt) {
+        BuildStreamTree(s.streamTreeItem);
+        s.treeBuilt = 1;
+    } else {
+        // A tree that no longer matches the project is rebuilt, its selection emptied, silently.
+        CheckProjectChange();
+    }
 }

@@ -21,6 +21,6 @@ void OnSelectionWindowNotify(ADMDialogRef window, ADMNotifierRef notifier);
 // layout); the notification then goes on to the toolkit's own handling.
 void OnSelectionItemNotify(ADMItemRef item, ADMNotifierRef notifier);
 
-// "Select Stream": builds the stream tree on first use (later uses check the project first) and
-// shows the window. The tree is not written yet: for now nothing happens.
+// "Select Stream": shows the window; builds the stream tree on the first opening, and on later
+// ones rebuilds it (emptying the selection) only when the project no longer matches it.
 void OpenStreamSelection();

@@ -1,0 +1,759 @@
+#include "plugin/keyframes/stream_tree.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "plugin/core/errors.h"
+#include "plugin/core/global_data.h"
+#include "plugin/core/host_suites.h"
+
+namespace {
+
+// Building a tree (the visible one and the reference one alike).
+const char kCompFromItemError[] = "Internal Error: Unable to retrieve composition from item.";
+const char kLayerCountError[] = "Internal Error: Unable to get number of layers from composition.";
+const char kLayerByIndexError[] = "Internal Error: Unable to get layer from index";
+const char kLayerNameError[] = "Internal Error: Unable to get layer name.";
+const char kLegalityError[] = "Internal Error: Unable to get stream legality.";
+const char kNewLayerStreamError[] = "Internal Error: AEGP_GetNewLayerStream";
+const char kCanVaryError[] = "Internal Error: AEGP_CanVaryOverTime";
+const char kUnitsError[] = "Internal Error: AEGP_GetStreamUnitsText";
+const char kStreamTypeError[] = "Internal Error: AEGP_GetStreamType";
+const char kStreamNameError[] = "Internal Error: AEGP_GetStreamName";
+const char kDisposeStreamError[] = "Internal Error: AEGP_DisposeStream";
+const char kEffectCountError[] = "Internal Error: AEGP_GetLayerNumEffects";
+const char kEffectByIndexError[] = "Internal Error: AEGP_GetLayerEffectByIndex";
+const char kInstalledKeyError[] = "Internal Error: AEGP_GetInstalledKeyFromLayerEffect";
+const char kEffectNameError[] = "Internal Error: AEGP_GetEffectName";
+const char kParamCountError[] = "Internal Error: AEGP_GetEffectNumParamStreams";
+const char kEffectStreamError[] = "Internal Error: AEGP_GetNewEffectStreamByIndex";
+const char kParamUnionError[] = "Internal Error: AEGP_GetEffectParamUnionByIndex";
+const char kDisposeEffectError[] = "Internal Error: AEGP_DisposeEffect";
+
+// Verifying a picked target.
+const char kVerifyLayerStreamError[] = "Internal Error: Unable to get layer stream.";
+const char kVerifyEffectError[] = "Internal Error: Unable to get effect.";
+const char kVerifyEffectStreamError[] = "Internal Error: Unable to get effect stream.";
+const char kVerifyPropertiesError[] = "Internal Error: Unable to get stream properties.";
+const char kVerifyDisposeStreamError[] = "Internal Error: Unable to release stream";
+const char kVerifyDisposeEffectError[] = "Internal Error: Unable to release effect";
+
+// The label of a picked target.
+const char kLabelCompError[] = "Internal Error: AEGP_GetCompFromItem";
+const char kLabelLayerError[] = "Internal Error: AEGP_GetCompLayerByIndex";
+
+const char kNoStreamSelected[] = "No Stream Selected";
+const char kInvalidStream[] = "Invalid Stream Selected";
+const char kMultipleStreams[] = "- Multiple Streams Selected -";
+
+constexpr uint16_t kMultiDimensional = 255;
+constexpr int32_t kLayerStreamIds = 32;
+constexpr A_long kHighestParamIndex = 0xFFFF;
+constexpr size_t kLabelWhole = 23;
+constexpr size_t kLabelKept = 19;
+
+bool Failed(A_Err err, const char* message)
+{
+    return ReportError(err, message) != A_Err_NONE;
+}
+
+// The host suites that building a tree calls.
+struct TreeSuites {
+    CallbackSuites scope;
+    const AEGP_CompSuite7* comp = nullptr;
+    const AEGP_LayerSuite8* layer = nullptr;
+    const AEGP_StreamSuite4* stream = nullptr;
+    const AEGP_EffectSuite1* effect = nullptr;
+};
+
+// Each suite that cannot be had is reported with the message of its first call.
+bool AcquireTreeSuites(TreeSuites& t)
+{
+    A_Err err = A_Err_NONE;
+    t.comp = UseCompSuite(t.scope, err);
+    if (Failed(err, kCompFromItemError)) {
+        return false;
+    }
+    t.layer = UseLayerSuite(t.scope, err);
+    if (Failed(err, kLayerCountError)) {
+        return false;
+    }
+    t.stream = UseStreamSuite(t.scope, err);
+    if (Failed(err, kLegalityError)) {
+        return false;
+    }
+    t.effect = UseEffectSuite(t.scope, err);
+    return !Failed(err, kEffectCountError);
+}
+
+// Appends an entry with a text and a reference at the end of the list.
+ADMListEntryRef AppendEntry(ADMHierarchyListRef list, const char* text, StreamRef ref)
+{
+    const ToolkitSuites& adm = gData->adm;
+    ADMListEntryRef entry = adm.hierarchyList->InsertEntry(list, kADMEndOfList);
+    adm.listEntry->SetText(entry, text);
+    adm.listEntry->SetID(entry, static_cast<ADMInt32>(ref));
+    return entry;
+}
+
+// Gives an entry its child list, collapsed, and returns that list.
+ADMHierarchyListRef AddChildList(ADMListEntryRef entry)
+{
+    const ToolkitSuites& adm = gData->adm;
+    ADMHierarchyListRef children = adm.listEntry->CreateChildList(entry);
+    adm.listEntry->Expand(entry, false);
+    return children;
+}
+
+// A group entry (reference 0) with its collapsed child list.
+ADMHierarchyListRef AppendGroup(ADMHierarchyListRef list, const char* text)
+{
+    return AddChildList(AppendEntry(list, text, 0));
+}
+
+bool IsMultiDimensional(AEGP_StreamType type)
+{
+    return type >= AEGP_StreamType_ThreeD_SPATIAL && type <= AEGP_StreamType_TwoD;
+}
+
+// Appends a stream's entry by the naming table: "N (U)" with the dimensions named after it and
+// listed below it. Types other than the numeric ones get no entry.
+void AppendNamedStream(ADMHierarchyListRef list, const char* name, const char* units,
+                       AEGP_StreamType type, StreamRef ref)
+{
+    static const char* const kXyz[] = {"X Only", "Y Only", "Z Only"};
+    static const char* const kLeftRight[] = {"Left Only", "Right Only"};
+    const char* suffix = "";
+    const char* const* dimensions = nullptr;
+    int32_t dimensionCount = 0;
+    if (type == AEGP_StreamType_ThreeD_SPATIAL || type == AEGP_StreamType_ThreeD) {
+        suffix = " - X,Y,& Z";
+        dimensions = kXyz;
+        dimensionCount = 3;
+    } else if (type == AEGP_StreamType_TwoD_SPATIAL || type == AEGP_StreamType_TwoD) {
+        // Decibel units, and only "dB" spelt so, make a pair of sound channels.
+        const bool decibels = units[0] == 'd' && units[1] == 'B';
+        suffix = decibels ? " - Left & Right" : " - X & Y";
+        dimensions = decibels ? kLeftRight : kXyz;
+        dimensionCount = 2;
+    } else if (type != AEGP_StreamType_OneD) {
+        return;
+    }
+    char text[kEntryTextSize];
+    std::snprintf(text, sizeof text, "%s (%s)%s", name, units, suffix);
+    ADMListEntryRef entry = AppendEntry(list, text, ref);
+    if (dimensionCount > 0) {
+        ADMHierarchyListRef children = AddChildList(entry);
+        for (int32_t d = 0; d < dimensionCount; ++d) {
+            AppendEntry(children, dimensions[d], 0);
+        }
+    }
+}
+
+// Reads an open stream's units, type and name, with English forced, and appends its entry. A layer
+// stream (paramIndex < 0) packs 255 for several dimensions and 0 for one; an effect parameter packs
+// its index. A reference that would read as "no stream" gets no entry.
+bool AppendStream(TreeSuites& t, AEGP_StreamRefH stream, ADMHierarchyListRef list, A_long paramIndex,
+                  int32_t layerIndex, int32_t streamIndex)
+{
+    A_char units[AEGP_MAX_STREAM_UNITS_SIZE] = {};
+    A_Err err = t.stream->AEGP_GetStreamUnitsText(stream, true, units);
+    if (Failed(err, kUnitsError)) {
+        return false;
+    }
+    AEGP_StreamType type = AEGP_StreamType_NO_DATA;
+    err = t.stream->AEGP_GetStreamType(stream, &type);
+    if (Failed(err, kStreamTypeError)) {
+        return false;
+    }
+    A_char name[AEGP_MAX_STREAM_NAME_SIZE] = {};
+    err = t.stream->AEGP_GetStreamName(stream, true, name);
+    if (Failed(err, kStreamNameError)) {
+        return false;
+    }
+    const uint32_t low = paramIndex < 0 ? (IsMultiDimensional(type) ? kMultiDimensional : 0)
+                                        : static_cast<uint32_t>(paramIndex);
+    const StreamRef ref = PackStreamRef(low, static_cast<uint32_t>(layerIndex),
+                                        static_cast<uint32_t>(streamIndex));
+    if (ref != 0) {
+        AppendNamedStream(list, name, units, type, ref);
+    }
+    return true;
+}
+
+// Disposes a stream; a failure is reported only when nothing went wrong before.
+bool DisposeAfter(TreeSuites& t, AEGP_StreamRefH stream, bool ok, const char* message)
+{
+    const A_Err disposed = t.stream->AEGP_DisposeStream(stream);
+    return ok && !Failed(disposed, message);
+}
+
+// A legal layer stream that can vary gets its entry under "Properties"; the stream is disposed in
+// every case.
+bool AddLayerStream(TreeSuites& t, ADMHierarchyListRef properties, AEGP_LayerH layer,
+                    int32_t layerIndex, AEGP_LayerStream id)
+{
+    A_Boolean legal = 0;
+    A_Err err = t.stream->AEGP_IsStreamLegal(layer, id, &legal);
+    if (Failed(err, kLegalityError)) {
+        return false;
+    }
+    if (!legal) {
+        return true;
+    }
+    AEGP_StreamRefH stream = nullptr;
+    err = t.stream->AEGP_GetNewLayerStream(gData->pluginId, layer, id, &stream);
+    if (Failed(err, kNewLayerStreamError)) {
+        return false;
+    }
+    A_Boolean canVary = 0;
+    err = t.stream->AEGP_CanVaryOverTime(stream, &canVary);
+    bool ok = !Failed(err, kCanVaryError);
+    if (ok && canVary) {
+        ok = AppendStream(t, stream, properties, -1, layerIndex, id);
+    }
+    return DisposeAfter(t, stream, ok, kDisposeStreamError);
+}
+
+bool IsAdmittedParam(PF_ParamType type)
+{
+    return type == PF_Param_SLIDER || type == PF_Param_FIX_SLIDER || type == PF_Param_ANGLE ||
+           type == PF_Param_CHECKBOX || type == PF_Param_POINT;
+}
+
+// A parameter index that a StreamRef holds and reads back as an effect parameter.
+bool IsAddressableParam(A_long index)
+{
+    return index != kMultiDimensional && index <= kHighestParamIndex;
+}
+
+bool AddEffectParameters(TreeSuites& t, ADMHierarchyListRef list, AEGP_EffectRefH effect,
+                         A_long count, A_long& counter, int32_t layerIndex, int32_t effectIndex);
+
+// One parameter of the walk: a group start nests the following parameters up to its group end,
+// which `groupEnd` reports; an admitted parameter that can vary gets its entry.
+bool AddEffectParameter(TreeSuites& t, ADMHierarchyListRef list, AEGP_EffectRefH effect,
+                        A_long count, A_long& counter, int32_t layerIndex, int32_t effectIndex,
+                        bool& groupEnd)
+{
+    AEGP_StreamRefH stream = nullptr;
+    A_Err err = t.stream->AEGP_GetNewEffectStreamByIndex(gData->pluginId, effect, counter, &stream);
+    if (Failed(err, kEffectStreamError)) {
+        return false;
+    }
+    A_Boolean canVary = 0;
+    PF_ParamType type = PF_Param_LAYER;
+    PF_ParamDefUnion definition{};
+    err = t.stream->AEGP_CanVaryOverTime(stream, &canVary);
+    bool ok = !Failed(err, kCanVaryError);
+    if (ok) {
+        err = t.effect->AEGP_GetEffectParamUnionByIndex(gData->pluginId, effect, counter, &type,
+                                                        &definition);
+        ok = !Failed(err, kParamUnionError);
+    }
+    if (ok && type == PF_Param_GROUP_START) {
+        // The group's parameters follow its start; the nested walk ends on the group's end.
+        ++counter;
+        A_char name[AEGP_MAX_STREAM_NAME_SIZE] = {};
+        err = t.stream->AEGP_GetStreamName(stream, true, name);
+        ok = !Failed(err, kStreamNameError);
+        if (ok) {
+            ADMHierarchyListRef group = AppendGroup(list, name);
+            ok = AddEffectParameters(t, group, effect, count, counter, layerIndex, effectIndex);
+        }
+    } else if (ok && type == PF_Param_GROUP_END) {
+        groupEnd = true;
+    } else if (ok && IsAdmittedParam(type) && canVary && IsAddressableParam(counter)) {
+        ok = AppendStream(t, stream, list, counter, layerIndex, effectIndex);
+    }
+    return DisposeAfter(t, stream, ok, kDisposeStreamError);
+}
+
+// Walks the effect's parameters from `counter` into `list`, one counter for every level: it stops
+// at the end of the parameters or on a group end, which it leaves for the enclosing level to step
+// past. Parameter 0, the effect's input layer, is never walked.
+bool AddEffectParameters(TreeSuites& t, ADMHierarchyListRef list, AEGP_EffectRefH effect,
+                         A_long count, A_long& counter, int32_t layerIndex, int32_t effectIndex)
+{
+    while (counter < count) {
+        bool groupEnd = false;
+        if (!AddEffectParameter(t, list, effect, count, counter, layerIndex, effectIndex,
+                                groupEnd)) {
+            return false;
+        }
+        if (groupEnd) {
+            return true;
+        }
+        ++counter;
+    }
+    return true;
+}
+
+// The effect's entry under "Effects", named after the installed effect, with its parameters.
+bool FillEffect(TreeSuites& t, ADMHierarchyListRef effects, AEGP_EffectRefH effect,
+                int32_t layerIndex, int32_t effectIndex)
+{
+    AEGP_InstalledEffectKey key = 0;
+    A_Err err = t.effect->AEGP_GetInstalledKeyFromLayerEffect(effect, &key);
+    if (Failed(err, kInstalledKeyError)) {
+        return false;
+    }
+    A_char name[AEGP_MAX_EFFECT_NAME_SIZE] = {};
+    err = t.effect->AEGP_GetEffectName(key, name);
+    if (Failed(err, kEffectNameError)) {
+        return false;
+    }
+    ADMHierarchyListRef params = AppendGroup(effects, name);
+    A_long count = 0;
+    err = t.stream->AEGP_GetEffectNumParamStreams(effect, &count);
+    if (Failed(err, kParamCountError)) {
+        return false;
+    }
+    A_long counter = 1;
+    return AddEffectParameters(t, params, effect, count, counter, layerIndex, effectIndex);
+}
+
+bool AddEffect(TreeSuites& t, ADMHierarchyListRef effects, AEGP_LayerH layer, int32_t layerIndex,
+               int32_t effectIndex)
+{
+    AEGP_EffectRefH effect = nullptr;
+    A_Err err = t.effect->AEGP_GetLayerEffectByIndex(gData->pluginId, layer, effectIndex, &effect);
+    if (Failed(err, kEffectByIndexError)) {
+        return false;
+    }
+    const bool ok = FillEffect(t, effects, effect, layerIndex, effectIndex);
+    const A_Err disposed = t.effect->AEGP_DisposeEffect(effect);
+    return ok && !Failed(disposed, kDisposeEffectError);
+}
+
+// The layer's entry with its "Properties" and "Effects".
+bool AddLayer(TreeSuites& t, ADMHierarchyListRef top, AEGP_CompH comp, int32_t layerIndex)
+{
+    AEGP_LayerH layer = nullptr;
+    A_Err err = t.layer->AEGP_GetCompLayerByIndex(comp, layerIndex, &layer);
+    if (Failed(err, kLayerByIndexError)) {
+        return false;
+    }
+    A_char layerName[AEGP_MAX_LAYER_NAME_SIZE] = {};
+    A_char sourceName[AEGP_MAX_LAYER_NAME_SIZE] = {};
+    err = t.layer->AEGP_GetLayerName(layer, layerName, sourceName);
+    if (Failed(err, kLayerNameError)) {
+        return false;
+    }
+    char text[kEntryTextSize];
+    std::snprintf(text, sizeof text, "%s - (%s)", sourceName, layerName);
+    ADMHierarchyListRef groups = AppendGroup(top, text);
+    ADMHierarchyListRef properties = AppendGroup(groups, "Properties");
+    for (AEGP_LayerStream id = 0; id < kLayerStreamIds; ++id) {
+        if (!AddLayerStream(t, properties, layer, layerIndex, id)) {
+            return false;
+        }
+    }
+    ADMHierarchyListRef effects = AppendGroup(groups, "Effects");
+    A_long effectCount = 0;
+    err = t.effect->AEGP_GetLayerNumEffects(layer, &effectCount);
+    if (Failed(err, kEffectCountError)) {
+        return false;
+    }
+    const A_long listed = std::min<A_long>(effectCount, kMaxTreeEffects);
+    for (A_long e = 0; e < listed; ++e) {
+        if (!AddEffect(t, effects, layer, layerIndex, e)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void EmptyList(ADMHierarchyListRef list)
+{
+    const ADMHierarchyListSuite3* lists = gData->adm.hierarchyList;
+    for (ADMInt32 n = lists->NumberOfEntries(list); n > 0; --n) {
+        lists->RemoveEntry(list, 0);
+    }
+}
+
+bool ToolkitReady()
+{
+    const ToolkitSuites& adm = gData->adm;
+    return adm.item && adm.hierarchyList && adm.listEntry && adm.list && adm.entry;
+}
+
+ADMHierarchyListRef TopList(ADMItemRef tree)
+{
+    return tree && ToolkitReady() ? gData->adm.item->GetHierarchyList(tree) : nullptr;
+}
+
+bool SameText(const char* a, const char* b)
+{
+    for (int32_t i = 0; i < kComparedCharacters; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb) {
+            return false;
+        }
+        if (ca == 0) {
+            return true;
+        }
+    }
+    return true;
+}
+
+bool SameEntryText(ADMListEntryRef a, ADMListEntryRef b)
+{
+    char ta[kEntryTextSize] = {};
+    char tb[kEntryTextSize] = {};
+    gData->adm.listEntry->GetText(a, ta, kEntryTextSize);
+    gData->adm.listEntry->GetText(b, tb, kEntryTextSize);
+    return SameText(ta, tb);
+}
+
+// The target's layer in the chosen composition, through the given messages.
+bool FindTargetLayer(const AEGP_CompSuite7* comps, const AEGP_LayerSuite8* layers,
+                     AEGP_ItemH compItem, const StreamTarget& target, const char* compMessage,
+                     const char* layerMessage, AEGP_LayerH& layer)
+{
+    AEGP_CompH comp = nullptr;
+    A_Err err = comps->AEGP_GetCompFromItem(compItem, &comp);
+    if (Failed(err, compMessage)) {
+        return false;
+    }
+    gData->span.comp = comp;
+    err = layers->AEGP_GetCompLayerByIndex(comp, target.layerIndex, &layer);
+    return !Failed(err, layerMessage);
+}
+
+// "Layer: " and the layer's source name, a line break, "Stream: " and the description, both
+// shortened.
+bool LabelTarget(AEGP_ItemH compItem, const StreamTarget& target, const char* description)
+{
+    CallbackSuites suites;
+    A_Err err = A_Err_NONE;
+    const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
+    if (Failed(err, kLabelCompError)) {
+        return false;
+    }
+    const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
+    if (Failed(err, kLabelLayerError)) {
+        return false;
+    }
+    AEGP_LayerH layer = nullptr;
+    if (!FindTargetLayer(comps, layers, compItem, target, kLabelCompError, kLabelLayerError,
+                         layer)) {
+        return false;
+    }
+    // The label shows empty names rather than refuse a pick over them.
+    A_char layerName[AEGP_MAX_LAYER_NAME_SIZE] = {};
+    A_char sourceName[AEGP_MAX_LAYER_NAME_SIZE] = {};
+    layers->AEGP_GetLayerName(layer, layerName, sourceName);
+    char source[kLabelWhole + 1];
+    char stream[kLabelWhole + 1];
+    ShortenForLabel(sourceName, source, sizeof source);
+    ShortenForLabel(description, stream, sizeof stream);
+    char label[2 * kLabelWhole + 32];
+    std::snprintf(label, sizeof label, "Layer: %s\nStream: %s", source, stream);
+    SetTargetLabel(label);
+    return true;
+}
+
+// Opens the target's stream on its layer, reads its properties and releases it again.
+bool VerifyTarget(AEGP_ItemH compItem, const StreamTarget& target)
+{
+    TreeSuites t;
+    A_Err err = A_Err_NONE;
+    t.comp = UseCompSuite(t.scope, err);
+    if (Failed(err, kCompFromItemError)) {
+        return false;
+    }
+    t.layer = UseLayerSuite(t.scope, err);
+    if (Failed(err, kLayerByIndexError)) {
+        return false;
+    }
+    t.stream = UseStreamSuite(t.scope, err);
+    if (Failed(err, kVerifyLayerStreamError)) {
+        return false;
+    }
+    t.effect = UseEffectSuite(t.scope, err);
+    if (Failed(err, kVerifyEffectError)) {
+        return false;
+    }
+    AEGP_LayerH layer = nullptr;
+    if (!FindTargetLayer(t.comp, t.layer, compItem, target, kCompFromItemError,
+                         kLayerByIndexError, layer)) {
+        return false;
+    }
+    AEGP_EffectRefH effect = nullptr;
+    AEGP_StreamRefH stream = nullptr;
+    if (target.kind == kTargetLayerStream) {
+        err = t.stream->AEGP_GetNewLayerStream(gData->pluginId, layer, target.streamIndex, &stream);
+        if (Failed(err, kVerifyLayerStreamError)) {
+            return false;
+        }
+    } else {
+        err = t.effect->AEGP_GetLayerEffectByIndex(gData->pluginId, layer, target.streamIndex,
+                                                   &effect);
+        if (Failed(err, kVerifyEffectError)) {
+            return false;
+        }
+        err = t.stream->AEGP_GetNewEffectStreamByIndex(gData->pluginId, effect, target.paramIndex,
+                                                       &stream);
+        if (Failed(err, kVerifyEffectStreamError)) {
+            t.effect->AEGP_DisposeEffect(effect);
+            return false;
+        }
+    }
+    AEGP_StreamFlags flags = 0;
+    A_FpLong minimum = 0.0;
+    A_FpLong maximum = 0.0;
+    err = t.stream->AEGP_GetStreamProperties(stream, &flags, &minimum, &maximum);
+    bool ok = DisposeAfter(t, stream, !Failed(err, kVerifyPropertiesError),
+                           kVerifyDisposeStreamError);
+    if (effect) {
+        const A_Err disposed = t.effect->AEGP_DisposeEffect(effect);
+        ok = ok && !Failed(disposed, kVerifyDisposeEffectError);
+    }
+    return ok;
+}
+
+// The dimension flags of a dimension entry, from the first letter of its text.
+void SetDimensionFlags(StreamTarget& target, char letter)
+{
+    target.useX = letter == 'X' || letter == 'L';
+    target.useY = letter == 'Y' || letter == 'R';
+    target.useZ = letter == 'Z';
+}
+
+}  // namespace
+
+StreamRef PackStreamRef(uint32_t paramIndex, uint32_t layerIndex, uint32_t streamIndex)
+{
+    return (paramIndex & 0xFFFFu) | ((layerIndex & 0xFFu) << 16) | ((streamIndex & 0xFFu) << 24);
+}
+
+void UnpackStreamRef(StreamRef ref, uint16_t& paramIndex, uint8_t& layerIndex,
+                     uint8_t& streamIndex)
+{
+    paramIndex = static_cast<uint16_t>(ref & 0xFFFFu);
+    layerIndex = static_cast<uint8_t>((ref >> 16) & 0xFFu);
+    streamIndex = static_cast<uint8_t>((ref >> 24) & 0xFFu);
+}
+
+bool IsLayerStreamRef(StreamRef ref)
+{
+    const uint32_t low = ref & 0xFFFFu;
+    return low == 0 || low == kMultiDimensional;
+}
+
+void ShortenForLabel(const char* text, char* out, int32_t size)
+{
+    if (size <= 0) {
+        return;
+    }
+    const size_t length = std::strlen(text);
+    if (length <= kLabelWhole) {
+        std::snprintf(out, static_cast<size_t>(size), "%s", text);
+    } else {
+        std::snprintf(out, static_cast<size_t>(size), "%.*s...", static_cast<int>(kLabelKept),
+                      text);
+    }
+}
+
+void SetTargetLabel(const char* text)
+{
+    GlobalData& g = *gData;
+    if (ADMItemRef label = g.dialogs.item[kItemTargetLabel]; label && g.adm.item) {
+        g.adm.item->SetText(label, text);
+    }
+}
+
+bool ChosenCompositionItem(AEGP_ItemH& item)
+{
+    const ToolkitSuites& adm = gData->adm;
+    ADMItemRef popup = gData->dialogs.item[kItemCompositionPopup];
+    ADMListRef list = popup && adm.item && adm.list ? adm.item->GetList(popup) : nullptr;
+    ADMEntryRef chosen = list ? adm.list->GetActiveEntry(list) : nullptr;
+    item = chosen ? static_cast<AEGP_ItemH>(adm.entry->GetUserData(chosen)) : nullptr;
+    return item != nullptr;
+}
+
+bool BuildStreamTree(ADMItemRef treeItem)
+{
+    GlobalData& g = *gData;
+    ADMHierarchyListRef top = TopList(treeItem);
+    if (!top) {
+        return true;
+    }
+    if (treeItem == g.streams.streamTreeItem) {
+        g.streams.targetCount = 0;
+    }
+    g.adm.hierarchyList->SetEntryNotifyProcRecursive(top, OnStreamTreeNotify);
+    EmptyList(top);
+    AEGP_ItemH compItem = nullptr;
+    if (!ChosenCompositionItem(compItem)) {
+        return true;
+    }
+    TreeSuites t;
+    if (!AcquireTreeSuites(t)) {
+        return false;
+    }
+    AEGP_CompH comp = nullptr;
+    A_Err err = t.comp->AEGP_GetCompFromItem(compItem, &comp);
+    if (Failed(err, kCompFromItemError)) {
+        return false;
+    }
+    g.span.comp = comp;
+    A_long layerCount = 0;
+    err = t.layer->AEGP_GetCompNumLayers(comp, &layerCount);
+    if (Failed(err, kLayerCountError)) {
+        return false;
+    }
+    const A_long listed = std::min<A_long>(layerCount, kMaxTreeLayers);
+    for (A_long i = 0; i < listed; ++i) {
+        if (!AddLayer(t, top, comp, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
+{
+    if (!gData || !ToolkitReady()) {
+        return;
+    }
+    GlobalData& g = *gData;
+    StreamSelectionState& s = g.streams;
+    const ADMHierarchyListSuite3* lists = g.adm.hierarchyList;
+    const ADMListEntrySuite4* entries = g.adm.listEntry;
+    if (clickedEntry && notifier) {
+        entries->DefaultNotify(clickedEntry, notifier);
+    }
+    s.targetCount = 0;
+    s.extraLayerCount = 0;
+    ADMHierarchyListRef top = TopList(s.streamTreeItem);
+    AEGP_ItemH compItem = nullptr;
+    if (!top || !ChosenCompositionItem(compItem)) {
+        return;
+    }
+    const int32_t n = std::min<int32_t>(lists->NumberOfSelectedEntriesInHierarchy(top), kMaxTargets);
+    int32_t slot = 0;
+    // The position of the i-th entry of the selection as it stood at the click: a deselected entry
+    // leaves the selection, and the next entry takes its position.
+    ADMInt32 position = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        ADMListEntryRef e = lists->IndexSelectedEntryInHierarchy(top, position);
+        if (!e) {
+            break;
+        }
+        ++position;
+        const StreamRef r = static_cast<StreamRef>(entries->GetID(e));
+        ADMHierarchyListRef holder = entries->GetList(e);
+        ADMListEntryRef parent = holder ? lists->GetParentEntry(holder) : nullptr;
+        const StreamRef pr = parent ? static_cast<StreamRef>(entries->GetID(parent)) : 0;
+        if (r == 0 && pr == 0) {
+            // A layer, group, effect or parameter group entry: no target. A clicked one below the
+            // top level is deselected; a layer entry adds its layer as an extra layer.
+            const bool topLevel = entries->GetHierarchyDepth(e) == 0;
+            if (e == clickedEntry && !topLevel) {
+                entries->Select(e, false);
+                --position;
+            } else if (topLevel) {
+                s.extraLayers[++s.extraLayerCount] = entries->GetIndex(e);
+            }
+            SetTargetLabel(kInvalidStream);
+            continue;
+        }
+        StreamTarget& target = s.targets[slot];
+        char description[kEntryTextSize + kDimensionTextSize + 4] = {};
+        if (r == 0) {
+            // A dimension entry of the stream entry that holds it.
+            UnpackStreamRef(pr, target.paramIndex, target.layerIndex, target.streamIndex);
+            char letter[kDimensionTextSize] = {};
+            char stream[kEntryTextSize] = {};
+            entries->GetText(e, letter, kDimensionTextSize);
+            entries->GetText(parent, stream, kEntryTextSize);
+            std::snprintf(description, sizeof description, "%s - %s", letter, stream);
+            SetDimensionFlags(target, letter[0]);
+        } else {
+            UnpackStreamRef(r, target.paramIndex, target.layerIndex, target.streamIndex);
+            entries->GetText(e, description, kEntryTextSize);
+            target.useX = target.useY = target.useZ = 1;
+        }
+        target.kind = IsLayerStreamRef(r != 0 ? r : pr) ? kTargetLayerStream : kTargetEffectParam;
+        // A reported failure abandons the rebuild with the targets found so far.
+        if (!LabelTarget(compItem, target, description) || !VerifyTarget(compItem, target)) {
+            s.targetCount = slot;
+            return;
+        }
+        ++slot;
+        s.targetCount = slot;
+    }
+    if (lists->NumberOfSelectedEntriesInHierarchy(top) > 1) {
+        SetTargetLabel(kMultipleStreams);
+    }
+}
+
+bool StreamTreesDiffer(ADMItemRef a, ADMItemRef b)
+{
+    ADMHierarchyListRef la = TopList(a);
+    ADMHierarchyListRef lb = TopList(b);
+    if (!la || !lb) {
+        return la != lb;
+    }
+    const ADMHierarchyListSuite3* lists = gData->adm.hierarchyList;
+    const ADMInt32 leaves = lists->NumberOfLeafEntriesInHierarchy(la);
+    if (leaves != lists->NumberOfLeafEntriesInHierarchy(lb)) {
+        return true;
+    }
+    for (ADMInt32 i = 0; i < leaves; ++i) {
+        if (!SameEntryText(lists->IndexLeafEntryInHierarchy(la, i),
+                           lists->IndexLeafEntryInHierarchy(lb, i))) {
+            return true;
+        }
+    }
+    const ADMInt32 layers = lists->NumberOfEntries(la);
+    if (layers != lists->NumberOfEntries(lb)) {
+        return true;
+    }
+    for (ADMInt32 i = 0; i < layers; ++i) {
+        if (!SameEntryText(lists->GetEntry(la, i), lists->GetEntry(lb, i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CheckProjectChange(bool& failed)
+{
+    StreamSelectionState& s = gData->streams;
+    failed = false;
+    if (!BuildStreamTree(s.referenceTreeItem)) {
+        failed = true;
+        return false;
+    }
+    if (!StreamTreesDiffer(s.streamTreeItem, s.referenceTreeItem)) {
+        return false;
+    }
+    failed = !BuildStreamTree(s.streamTreeItem);
+    SetTargetLabel(kNoStreamSelected);
+    return true;
+}
+
+bool CheckProjectChange()
+{
+    bool failed = false;
+    return CheckProjectChange(failed);
+}
+
+int32_t LayerLeafCount(int32_t layerIndex)
+{
+    ADMHierarchyListRef top = TopList(gData->streams.streamTreeItem);
+    const ToolkitSuites& adm = gData->adm;
+    if (!top || layerIndex < 0 || layerIndex >= adm.hierarchyList->NumberOfEntries(top)) {
+        return -1;
+    }
+    ADMListEntryRef entry = adm.hierarchyList->GetEntry(top, layerIndex);
+    ADMHierarchyListRef children = adm.listEntry->GetChildList(entry);
+    return children ? adm.hierarchyList->NumberOfLeafEntriesInHierarchy(children) : 1;
+}
