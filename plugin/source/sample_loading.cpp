@@ -102,14 +102,12 @@ A_Err LoadClip()
 {
     GlobalData& g = *gData;
     SampleBuffers& s = g.samples;
-    // 1.
     SetProgressMessage(kLoadingClipText, false);
     OpenProgress();
-    // 2.
     s.stereoLoaded = 0;
     s.mixedLoaded = 0;
     const A_u_long scale = g.span.itemDuration.scale;
-    // 3. Worked in 64 bits: the span's ends fit 32 bits, their difference need not.
+    // The request's start and duration, worked in 64 bits: the span's ends fit 32 bits, their difference need not.
     const SpanTimes span = SourceSpanTimes();
     int64_t start = span.start;
     const int64_t duration = static_cast<int64_t>(span.end) - span.start;
@@ -128,7 +126,6 @@ A_Err LoadClip()
     }
     const A_Time startTime = {static_cast<A_long>(start), scale};
     const A_Time durationTime = {static_cast<A_long>(duration), scale};
-    // 4.
     s.clipStart = static_cast<int32_t>(
         std::trunc(static_cast<double>(start) / static_cast<double>(scale) * kSampleRate));
 
@@ -145,7 +142,6 @@ A_Err LoadClip()
         if (ReportError(err, kNumSamplesError) != A_Err_NONE) {
             return err;
         }
-        // 5.
         if (mixed) {
             SetProgressMessage(kLoadingMixedText, false);
             OpenProgress();
@@ -158,7 +154,7 @@ A_Err LoadClip()
             s.mixedLoaded = 1;
             SetAllInputs(kInputMixed);
         }
-        // 6.
+        // The stereo count overwrites the mixed one.
         if (stereo) {
             SetProgressMessage(kLoadingStereoText, false);
             OpenProgress();
@@ -172,15 +168,13 @@ A_Err LoadClip()
             SetAllInputs(kInputLeft);
         }
     }
-    // 7.
+    // The view shows the whole clip; the source cannot change under the loaded samples.
     g.view.viewStart = 0;
     g.view.viewLength = s.sampleCount;
-    // 8.
     EnableItem(kItemLoad, false);
     EnableItem(kItemStopTactline, true);
     EnableItem(kItemCompositionPopup, false);
     EnableItem(kItemLayerPopup, false);
-    // 9.
     CloseProgress();
     return A_Err_NONE;
 }
@@ -188,14 +182,13 @@ A_Err LoadClip()
 A_Err UnloadClip()
 {
     GlobalData& g = *gData;
-    // 1.
     if (g.dialogs.mainDialog) {
         EnableItem(kItemLoad, true);
         EnableItem(kItemStopTactline, false);
         EnableItem(kItemCompositionPopup, true);
         EnableItem(kItemLayerPopup, true);
     }
-    // 2.
+    // Each rendering is unlocked, then disposed of unless the unlock failed.
     SampleBuffers& s = g.samples;
     A_Err err = A_Err_NONE;
     if (!s.stereoSound && !s.mixedSound) {
@@ -216,7 +209,6 @@ A_Err UnloadClip()
     if (s.mixedSound) {
         err = ReleaseSound(*sounds, s.mixedSound);
     }
-    // 3.
     return err;
 }
 
@@ -228,7 +220,6 @@ void UpdateMemoryEstimate()
     const int64_t k = rate > 0.0 ? static_cast<int64_t>(std::trunc(static_cast<double>(n) / rate)) : 0;
     const bool mixed = BoxChecked(kItemMixedChannel);
     const bool stereo = BoxChecked(kItemStereoChannel);
-    // 1. to 3.
     int64_t estimate = 0;
     if (mixed) {
         estimate += 2 * n;
@@ -242,7 +233,7 @@ void UpdateMemoryEstimate()
             estimate += 12 * k;
         }
     }
-    // 4. Kept within the field's range, so that a huge span still reads as huge.
+    // Kept within the field's range, so that a huge span still reads as huge.
     if (estimate > std::numeric_limits<int32_t>::max()) {
         estimate = std::numeric_limits<int32_t>::max();
     }
@@ -250,7 +241,6 @@ void UpdateMemoryEstimate()
         estimate = 0;
     }
     g.span.memoryEstimate = static_cast<int32_t>(estimate);
-    // 5.
     char text[64];
     std::snprintf(text, sizeof text, "%s%d K", kMemoryEstimatePrefix,
                   static_cast<int>(g.span.memoryEstimate / 1024));

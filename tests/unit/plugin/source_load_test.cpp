@@ -32,7 +32,7 @@ const char kEdgeProjectText[] = R"({
       "frameRate": 30, "duration": 60000,
       "layers": [ { "name": "Between", "source": 1, "inPoint": { "value": 1000, "scale": 44100 },
                     "duration": { "value": 20000, "scale": 44100 } },
-                  { "name": "Empty", "source": 5 },
+                  { "name": "Empty", "source": 5, "duration": 2 },
                   { "name": "Long", "source": 2, "inPoint": 40000, "duration": 20000 } ] }
   ]
 })";
