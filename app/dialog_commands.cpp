@@ -361,8 +361,15 @@ Outcome PopupAnswer(ScriptContext&, const Args& args)
 Outcome Snapshot(ScriptContext&, const Args& args)
 {
     const ADMDialogRef dialog = FindDialogArg(args, 0);
+    // Written as every file the host writes, so a link, a read-only file or a device is safe.
     std::string error;
-    if (!adm::SnapshotDialog(dialog, args.Text(1), error)) Fail(args, error);
+    winlite::Image image;
+    std::string png;
+    if (!adm::CaptureDialog(dialog, args.Text(1), image, error) ||
+        !winlite::EncodeImagePng(image, args.Text(1), png, error) ||
+        !host::WriteFileAtomically(args.Text(1), png, error)) {
+        Fail(args, error);
+    }
     return Outcome::Ok();
 }
 

@@ -736,7 +736,8 @@ size_t PendingPopupChoices()
 
 // ---- Pictures and diagnostics --------------------------------------------------------------------
 
-bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& error)
+bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image& image,
+                   std::string& error)
 {
     HWND hwnd = nullptr;
     {
@@ -749,7 +750,17 @@ bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& e
         hwnd = it->second->hwnd;
     }
     winlite::PumpMessages();
-    return winlite::SaveWindowPng(hwnd, path, error);
+    if (!winlite::CaptureWindow(hwnd, image)) {
+        error = "'" + path + "': the dialog has no window to take a picture of";
+        return false;
+    }
+    return true;
+}
+
+bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& error)
+{
+    winlite::Image image;
+    return CaptureDialog(dialog, path, image, error) && winlite::SaveImagePng(image, path, error);
 }
 
 size_t RefusedCalls()

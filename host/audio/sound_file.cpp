@@ -1,6 +1,12 @@
 #include "host/audio/sound_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <new>
 
@@ -14,11 +20,25 @@ struct SndfileCloser {
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
-// Opens `path` for reading; on failure `reason` gets libsndfile's explanation.
+// Opens `path` for reading; on failure `reason` gets libsndfile's explanation. Only a regular
+// file is opened: a FIFO or a device would block the render or never end. The descriptor is
+// opened without blocking, so that even a FIFO named here is refused at once.
 SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& reason)
 {
     info = SF_INFO{};
-    SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    SndfilePtr file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file) {
         reason = sf_strerror(nullptr);
     }

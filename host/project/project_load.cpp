@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "host/project/json_values.h"
+#include "host/project/regular_file.h"
 #include "host/project/project_file.h"
+#include "host/project/regular_file.h"
 
 namespace host {
 namespace {
@@ -1179,19 +1181,9 @@ bool ParseProject(std::string_view text, const std::filesystem::path& path, Proj
 
 bool LoadProject(const std::filesystem::path& path, Project& project, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code code(errno, std::generic_category());
-        error = "cannot open '" + path.string() + "': " + code.message();
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read '" + path.string() + "'";
-        return false;
-    }
-    return ParseProject(text.str(), path, project, error);
+    std::string text;
+    return ReadRegularFile(path, kMaxProjectBytes, "project", text, error) &&
+           ParseProject(text, path, project, error);
 }
 
 }  // namespace host

@@ -9,3 +9,23 @@ endforeach()
 script_test(tactline_over_run 0 ${tactline} --project huge-layer-project.json
             ${script_dir}/tactline-over-run.script
             OUTPUT "-> 0\ninfo \"Fatal Internal Error: Base conversion over-run.\"\n$")
+
+# Files the host writes: through a symbolic link to its target, never over a read-only file or
+# anything that is not a regular file, and never by reading a FIFO as a project.
+add_test(NAME script_hostile_files_make COMMAND ${CMAKE_COMMAND} -DSTEP=make -P ${script_dir}/hostile_files.cmake
+         WORKING_DIRECTORY ${work_dir})
+script_test(write_through_link 0 --project beat-project.json
+            -e "render-sound \"beat.wav\" 0 0.1 1 hostile-link.wav")
+script_test(write_read_only 2 -e "save hostile-locked.json"
+            OUTPUT "-e 1:1: save: cannot save 'hostile-locked.json': it is read-only")
+script_test(write_fifo_save 2 -e "save hostile-fifo"
+            OUTPUT "cannot save 'hostile-fifo': it is not a regular file")
+script_test(project_fifo 2 --project hostile-fifo
+            OUTPUT "hostile-fifo': not a regular file")
+add_test(NAME script_hostile_files_check COMMAND ${CMAKE_COMMAND} -DSTEP=check -P ${script_dir}/hostile_files.cmake
+         WORKING_DIRECTORY ${work_dir})
+set_tests_properties(script_hostile_files_make PROPERTIES FIXTURES_SETUP hostile_files)
+set_tests_properties(script_write_through_link script_write_read_only script_write_fifo_save script_project_fifo
+                     PROPERTIES FIXTURES_REQUIRED hostile_files FIXTURES_SETUP hostile_files_written)
+set_tests_properties(script_hostile_files_check PROPERTIES FIXTURES_REQUIRED hostile_files_written)
+set_tests_properties(script_project_fifo PROPERTIES TIMEOUT 20)

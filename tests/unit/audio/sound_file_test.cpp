@@ -1,6 +1,9 @@
 // Opening sound files: what their headers say, how a bad file fails, and the lazy decode.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -52,13 +55,18 @@ TEST(SoundFile, OpenReadsRateChannelsAndLengthOfEachFormat)
     }
 }
 
+enum class BadKind { File, Missing, Fifo, Folder };
+
 struct BadFileCase {
     const char* name;
-    const char* content;  // nullptr: the file does not exist
+    const char* content;
+    BadKind kind = BadKind::File;
 };
 
 const BadFileCase kBadFiles[] = {
-    {"missing.wav", nullptr},
+    {"missing.wav", nullptr, BadKind::Missing},
+    {"fifo.wav", nullptr, BadKind::Fifo},  // refused at once rather than waited on
+    {"folder.wav", nullptr, BadKind::Folder},
     {"garbage.wav", "this is not a sound file at all, just some text"},
     {"empty.flac", ""},
     {"cut.wav", "RIFF"},  // a header cut short
@@ -70,8 +78,11 @@ TEST(SoundFile, BadFileFailsAtOpenAndEveryRenderNamingTheFile)
     for (const BadFileCase& c : kBadFiles) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.name);
-        if (c.content != nullptr) {
-            std::ofstream(path, std::ios::binary) << c.content;
+        switch (c.kind) {
+        case BadKind::File: std::ofstream(path, std::ios::binary) << c.content; break;
+        case BadKind::Missing: break;
+        case BadKind::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+        case BadKind::Folder: std::filesystem::create_directory(path); break;
         }
         std::shared_ptr<const SoundFile> file = SoundFile::Open(path);
         EXPECT_FALSE(file->ok());
