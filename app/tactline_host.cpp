@@ -77,7 +77,11 @@ bool ParseBytes(std::string text, uint64_t& bytes)
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 15) {
         return false;
     }
-    bytes = std::stoull(text) * factor;
+    const uint64_t count = std::stoull(text);
+    if (count > UINT64_MAX / factor) {
+        return false;  // it would wrap
+    }
+    bytes = count * factor;
     return true;
 }
 
@@ -197,7 +201,7 @@ int main(int argc, char** argv)
     }
 
     host::aegp::HostOptions hostOptions;
-    hostOptions.memoryLimit = options.memoryLimit;
+    hostOptions.memoryLimit = options.memoryLimit ? *options.memoryLimit : host::aegp::DefaultMemoryLimit();
     host::aegp::Host host(project, hostOptions);
     tactline::ServeDialogToolkit(host);
     for (const std::string& text : options.failures) {

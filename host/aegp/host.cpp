@@ -1,5 +1,7 @@
 #include "host/aegp/host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -111,6 +113,15 @@ A_Err HostState::Refuse(std::string_view operation, const std::string& why) cons
 {
     Diagnose(std::string(operation) + ": " + why);
     return A_Err_PARAMETER;
+}
+
+uint64_t DefaultMemoryLimit()
+{
+    constexpr uint64_t kSmallest = uint64_t{64} << 20;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kSmallest;
+    return std::max(kSmallest, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2);
 }
 
 bool HostState::FitsBudget(uint64_t bytes) const

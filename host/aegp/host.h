@@ -35,6 +35,11 @@ struct HostOptions {
     std::function<void(const std::string&)> diagnostics;
 };
 
+// The memory limit that applies when none is given: half of the machine's physical memory (at
+// least 64 MiB), so that a project that asks for more than the machine can hold is refused with
+// A_Err_ALLOC instead of taking the machine down.
+uint64_t DefaultMemoryLimit();
+
 struct MenuCommandInfo {
     AEGP_Command id = 0;
     bool inserted = false;

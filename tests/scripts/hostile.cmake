@@ -1,7 +1,7 @@
 # Hostile and clumsy input: projects, sound files and scripts that try to break the host or the
 # plug-in, host calls that fail, files the host must not overwrite. Included by CMakeLists.txt.
 set(hostile_dir ${PROJECT_SOURCE_DIR}/tests/fixtures/hostile)
-foreach(fixture huge-layer-project.json)
+foreach(fixture huge-layer-project.json shared-nesting-project.json)
   configure_file(${hostile_dir}/${fixture} ${work_dir}/${fixture} COPYONLY)
 endforeach()
 
@@ -29,3 +29,10 @@ set_tests_properties(script_write_through_link script_write_read_only script_wri
                      PROPERTIES FIXTURES_REQUIRED hostile_files FIXTURES_SETUP hostile_files_written)
 set_tests_properties(script_hostile_files_check PROPERTIES FIXTURES_REQUIRED hostile_files_written)
 set_tests_properties(script_project_fifo PROPERTIES TIMEOUT 20)
+
+# Thirty compositions, each holding the one below twice: rendered at once, not as 2^30 clips.
+script_test(shared_nesting 0 --project shared-nesting-project.json
+            -e "render-sound \"Level 29\" 0 0.5 2 shared-nesting.wav")
+# Byte counts that would wrap are refused.
+script_test(memory_limit_wraps 2 --memory-limit 9999999999999G
+            OUTPUT "--memory-limit must be a byte count")
