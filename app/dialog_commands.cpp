@@ -230,8 +230,14 @@ Outcome Set(ScriptContext&, const Args& args)
     const adm::ItemState item = DescribeItem(args, target);
     const std::string& value = args.Text(2);
     if (item.kind == kADMSpinEditType || item.kind == kADMSliderType) {
-        if (!ParseNumber(value)) {
+        const std::optional<double> number = ParseNumber(value);
+        if (!number) {
             Fail(args, ItemName(item, target.title) + " takes a number, not " + Quoted(value));
+        }
+        // A value the item would clamp is refused rather than changed without a word.
+        if (item.minimum <= item.maximum && (*number < item.minimum || *number > item.maximum)) {
+            Fail(args, ItemName(item, target.title) + " takes a value from " + FormatNumber(item.minimum) +
+                           " to " + FormatNumber(item.maximum) + ", not " + value);
         }
     } else if (IsOnOffKind(item)) {
         args.Choice(2, "the state", {"on", "off"});

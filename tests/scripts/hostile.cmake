@@ -36,3 +36,9 @@ script_test(shared_nesting 0 --project shared-nesting-project.json
 # Byte counts that would wrap are refused.
 script_test(memory_limit_wraps 2 --memory-limit 9999999999999G
             OUTPUT "--memory-limit must be a byte count")
+
+# Script values that cannot be set are refused with FILE:LINE, not ignored or clamped.
+dialog_error(popup_negative_number "set \"Sample\" 7 \"#-1\"" "set: item 7 \\(ADM Scrolling Popup List Type\\)[^\n]*: \"#-1\" is no entry number")
+dialog_error(popup_number_past_32_bits "set \"Sample\" 7 \"#4294967296\"" "set: item 7 \\(ADM Scrolling Popup List Type\\)[^\n]*: \"#4294967296\" is no entry number")
+dialog_error(slider_out_of_range "set \"Sample\" 8 101" "set: item 8 \\(ADM Slider Type\\) of \"Sample\" takes a value from 0 to 100, not 101")
+dialog_error(spin_out_of_range "set \"Sample\" 5 -1e12" "set: item 5 \\(ADM Spin Edit Type\\) of \"Sample\" takes a value from")
