@@ -5,6 +5,7 @@
 //   tactline-host [--project FILE] [--plugins DIR] [--audio virtual|none] [--fail RULE]...
 //                 [--memory-limit BYTES] [--transcript FILE] [-e COMMAND]... [SCRIPT]...
 //   tactline-host --pipl FILE
+//   tactline-host --list-failure-names
 //
 // Exit status: 0 when every expectation held, 1 when one failed, 2 for a usage, file or script error.
 #include <cerrno>
@@ -40,7 +41,8 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: tactline-host [--project FILE] [--plugins DIR] [--audio virtual|none] [--fail RULE]...\n"
     "                     [--memory-limit BYTES] [--transcript FILE] [-e COMMAND]... [SCRIPT]...\n"
-    "       tactline-host --pipl FILE\n";
+    "       tactline-host --pipl FILE\n"
+    "       tactline-host --list-failure-names\n";
 
 struct Source {
     bool inline_ = false;  // a -e command rather than a script file
@@ -57,6 +59,7 @@ struct Options {
     std::optional<std::string> transcript;
     std::vector<Source> sources;
     std::optional<std::string> pipl;
+    bool listFailureNames = false;
 };
 
 void Complain(const std::string& message) { std::fprintf(stderr, "tactline-host: %s\n", message.c_str()); }
@@ -130,6 +133,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
         } else if (arg == "--pipl") {
             if (!value(v)) return false;
             options.pipl = v;
+        } else if (arg == "--list-failure-names") {
+            options.listFailureNames = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -204,6 +209,11 @@ int main(int argc, char** argv)
     hostOptions.memoryLimit = options.memoryLimit ? *options.memoryLimit : host::aegp::DefaultMemoryLimit();
     host::aegp::Host host(project, hostOptions);
     tactline::ServeDialogToolkit(host);
+    if (options.listFailureNames) {
+        for (const std::string& name : host.FailureNames()) std::printf("%s\n", name.c_str());
+        tactline::CloseDialogToolkit();
+        return 0;
+    }
     for (const std::string& text : options.failures) {
         host::aegp::FailureRule rule;
         if (!host::aegp::ParseFailureRule(text, rule, error)) {

@@ -174,6 +174,12 @@ void Host::RegisterSuite(std::string name, A_long version, const void* suite)
 
 FailureInjector& Host::Failures() { return state_->failures; }
 
+std::vector<std::string> Host::FailureNames() const
+{
+    std::lock_guard lock(state_->mutex);
+    return std::vector<std::string>(state_->failureNames.begin(), state_->failureNames.end());
+}
+
 bool Host::IsKnownFailureName(std::string_view name) const
 {
     std::lock_guard lock(state_->mutex);

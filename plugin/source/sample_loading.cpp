@@ -80,6 +80,27 @@ A_Err LoadRendering(const AEGP_ItemSuite4& itemSuite, const AEGP_SoundDataSuite1
     return A_Err_NONE;
 }
 
+// The Sound Data Suite for the renderings, acquired once and held until ReleaseSoundSuite.
+const AEGP_SoundDataSuite1* HoldSoundSuite(A_Err& err)
+{
+    SampleBuffers& s = gData->samples;
+    if (s.soundSuite) {
+        return s.soundSuite;
+    }
+    s.soundSuite = static_cast<const AEGP_SoundDataSuite1*>(
+        AcquireSuite(gData->basicSuite, kAEGPSoundDataSuite, kAEGPSoundDataSuiteVersion1, err));
+    return s.soundSuite;
+}
+
+void ReleaseSoundSuite()
+{
+    SampleBuffers& s = gData->samples;
+    if (s.soundSuite) {
+        s.soundSuite = nullptr;
+        gData->basicSuite->ReleaseSuite(kAEGPSoundDataSuite, kAEGPSoundDataSuiteVersion1);
+    }
+}
+
 // Moves a sample position to the nearest frame start, in the float arithmetic of the frame grid.
 // The result is 64-bit because a start near the end of the 32-bit range may round past it.
 int64_t SnapToFrame(int32_t start, double frameRate)
@@ -138,7 +159,7 @@ A_Err LoadClip()
         if (ReportError(err, kRenderError) != A_Err_NONE) {
             return err;
         }
-        const AEGP_SoundDataSuite1* sounds = UseSoundDataSuite(suites, err);
+        const AEGP_SoundDataSuite1* sounds = HoldSoundSuite(err);
         if (ReportError(err, kNumSamplesError) != A_Err_NONE) {
             return err;
         }
@@ -189,26 +210,22 @@ A_Err UnloadClip()
         EnableItem(kItemLayerPopup, true);
     }
     // Each rendering is unlocked, then disposed of unless the unlock failed.
+    // The suite is held since the renderings were made; renderings made otherwise get it now.
+    // Without it they cannot be given back, and their handles are only dropped, so that nothing
+    // uses them again.
     SampleBuffers& s = g.samples;
     A_Err err = A_Err_NONE;
-    if (!s.stereoSound && !s.mixedSound) {
-        return err;
+    if ((s.stereoSound || s.mixedSound) && HoldSoundSuite(err)) {
+        if (s.stereoSound) {
+            err = ReleaseSound(*s.soundSuite, s.stereoSound);
+        }
+        if (s.mixedSound) {
+            err = ReleaseSound(*s.soundSuite, s.mixedSound);
+        }
     }
-    CallbackSuites suites;
-    const AEGP_SoundDataSuite1* sounds = UseSoundDataSuite(suites, err);
-    if (!sounds) {
-        // Without the suite the objects cannot be given back; the handles are dropped so that
-        // nothing uses them again.
-        s.stereoSound = nullptr;
-        s.mixedSound = nullptr;
-        return err;
-    }
-    if (s.stereoSound) {
-        err = ReleaseSound(*sounds, s.stereoSound);
-    }
-    if (s.mixedSound) {
-        err = ReleaseSound(*sounds, s.mixedSound);
-    }
+    s.stereoSound = nullptr;
+    s.mixedSound = nullptr;
+    ReleaseSoundSuite();
     return err;
 }
 

@@ -42,3 +42,16 @@ dialog_error(popup_negative_number "set \"Sample\" 7 \"#-1\"" "set: item 7 \\(AD
 dialog_error(popup_number_past_32_bits "set \"Sample\" 7 \"#4294967296\"" "set: item 7 \\(ADM Scrolling Popup List Type\\)[^\n]*: \"#4294967296\" is no entry number")
 dialog_error(slider_out_of_range "set \"Sample\" 8 101" "set: item 8 \\(ADM Slider Type\\) of \"Sample\" takes a value from 0 to 100, not 101")
 dialog_error(spin_out_of_range "set \"Sample\" 5 -1e12" "set: item 5 \\(ADM Spin Edit Type\\) of \"Sample\" takes a value from")
+
+# The failure-injection sweep over the load-and-analyse session, under the asan preset, split into
+# four tests that run side by side.
+if(TACTLINE_SANITIZE STREQUAL "address" OR TACTLINE_FAILURE_SWEEP)
+  foreach(part RANGE 3)
+    add_test(NAME script_failure_sweep_${part}
+             COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:tactline-host> -DPLUGINS=${PROJECT_BINARY_DIR}/plugins
+                     -DPROJECT=beat-project.json -DSCRIPT=${script_dir}/failure-sweep.script
+                     -DPART=${part} -DPARTS=4 -P ${script_dir}/failure_sweep.cmake
+             WORKING_DIRECTORY ${work_dir})
+    set_tests_properties(script_failure_sweep_${part} PROPERTIES TIMEOUT 1200)
+  endforeach()
+endif()
