@@ -63,6 +63,12 @@ void LoadAndAnalyse()
     }
     // 4.
     ReadLayerSource();
+    // A host error while the source was read again has released the samples (the report did,
+    // and closed the progress window): there is nothing left to analyse.
+    const SampleBuffers& loaded = g.samples;
+    if ((loaded.mixedLoaded && !loaded.mixedSound) || (loaded.stereoLoaded && !loaded.stereoSound)) {
+        return;
+    }
     AnalyseClip();
     // An analysis that did not get its memory leaves nothing to work on: a reported error has
     // already given the samples back, a refused "Output Data" block has not, and the source panel
