@@ -136,7 +136,7 @@ A_Err RenderItemSoundData(HostState& s, const Item& item, const A_Time& start, c
     SourceCache sources;
     HostSoundBudget budget(s);
     const audio::SoundStatus status = audio::RenderSound(SourceOf(s, item, 0, sources), ToSoundTime(ToTime(start)),
-                                                         span, soundFormat, out, charge ? &budget : nullptr);
+                                                         span, soundFormat, out, &budget);
     if (status.ok()) return A_Err_NONE;
     error = status.message;
     switch (status.code) {
