@@ -230,8 +230,14 @@ Outcome Set(ScriptContext&, const Args& args)
     const adm::ItemState item = DescribeItem(args, target);
     const std::string& value = args.Text(2);
     if (item.kind == kADMSpinEditType || item.kind == kADMSliderType) {
-        if (!ParseNumber(value)) {
+        const std::optional<double> number = ParseNumber(value);
+        if (!number) {
             Fail(args, ItemName(item, target.title) + " takes a number, not " + Quoted(value));
+        }
+        // A value the item would clamp is refused rather than changed without a word.
+        if (item.minimum <= item.maximum && (*number < item.minimum || *number > item.maximum)) {
+            Fail(args, ItemName(item, target.title) + " takes a value from " + FormatNumber(item.minimum) +
+                           " to " + FormatNumber(item.maximum) + ", not " + value);
         }
     } else if (IsOnOffKind(item)) {
         args.Choice(2, "the state", {"on", "off"});
@@ -361,8 +367,15 @@ Outcome PopupAnswer(ScriptContext&, const Args& args)
 Outcome Snapshot(ScriptContext&, const Args& args)
 {
     const ADMDialogRef dialog = FindDialogArg(args, 0);
+    // Written as every file the host writes, so a link, a read-only file or a device is safe.
     std::string error;
-    if (!adm::SnapshotDialog(dialog, args.Text(1), error)) Fail(args, error);
+    winlite::Image image;
+    std::string png;
+    if (!adm::CaptureDialog(dialog, args.Text(1), image, error) ||
+        !winlite::EncodeImagePng(image, args.Text(1), png, error) ||
+        !host::WriteFileAtomically(args.Text(1), png, error)) {
+        Fail(args, error);
+    }
     return Outcome::Ok();
 }
 

@@ -5,6 +5,7 @@
 //   tactline-host [--project FILE] [--plugins DIR] [--audio virtual|sdl|none] [--fail RULE]...
 //                 [--memory-limit BYTES] [--transcript FILE] [--live] [-e COMMAND]... [SCRIPT]...
 //   tactline-host --pipl FILE
+//   tactline-host --list-failure-names
 //
 // Exit status: 0 when every expectation held, 1 when one failed, 2 for a usage, file or script error.
 #include <cerrno>
@@ -41,7 +42,8 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: tactline-host [--project FILE] [--plugins DIR] [--audio virtual|sdl|none] [--fail RULE]...\n"
     "                     [--memory-limit BYTES] [--transcript FILE] [--live] [-e COMMAND]... [SCRIPT]...\n"
-    "       tactline-host --pipl FILE\n";
+    "       tactline-host --pipl FILE\n"
+    "       tactline-host --list-failure-names\n";
 
 struct Source {
     bool inline_ = false;  // a -e command rather than a script file
@@ -59,6 +61,7 @@ struct Options {
     std::vector<Source> sources;
     std::optional<std::string> pipl;
     bool live = false;  // a desktop session (app/live)
+    bool listFailureNames = false;
 };
 
 void Complain(const std::string& message) { std::fprintf(stderr, "tactline-host: %s\n", message.c_str()); }
@@ -79,7 +82,11 @@ bool ParseBytes(std::string text, uint64_t& bytes)
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 15) {
         return false;
     }
-    bytes = std::stoull(text) * factor;
+    const uint64_t count = std::stoull(text);
+    if (count > UINT64_MAX / factor) {
+        return false;  // it would wrap
+    }
+    bytes = count * factor;
     return true;
 }
 
@@ -130,6 +137,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
             options.pipl = v;
         } else if (arg == "--live") {
             options.live = true;
+        } else if (arg == "--list-failure-names") {
+            options.listFailureNames = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -205,9 +214,14 @@ int main(int argc, char** argv)
     }
 
     host::aegp::HostOptions hostOptions;
-    hostOptions.memoryLimit = options.memoryLimit;
+    hostOptions.memoryLimit = options.memoryLimit ? *options.memoryLimit : host::aegp::DefaultMemoryLimit();
     host::aegp::Host host(project, hostOptions);
     tactline::ServeDialogToolkit(host);
+    if (options.listFailureNames) {
+        for (const std::string& name : host.FailureNames()) std::printf("%s\n", name.c_str());
+        tactline::CloseDialogToolkit();
+        return 0;
+    }
     for (const std::string& text : options.failures) {
         host::aegp::FailureRule rule;
         if (!host::aegp::ParseFailureRule(text, rule, error)) {

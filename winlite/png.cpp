@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <png.h>
@@ -63,14 +64,10 @@ std::string Failure(const std::string& path, const std::string& cause)
     return "cannot write PNG \"" + path + "\": " + cause;
 }
 
-}  // namespace
-
-bool SaveImagePng(const Image& image, const std::string& path, std::string& error)
+// The image's pixels as RGB bytes, after checking that it is a picture PNG can hold.
+bool ToRgb(const Image& image, const std::string& path, std::vector<unsigned char>& rgb,
+           std::string& error)
 {
-    if (path.empty()) {
-        error = "cannot write PNG: no path given";
-        return false;
-    }
     if (image.width <= 0 || image.height <= 0 || image.width > 0x7FFFFF ||
         image.height > 0x7FFFFF) {
         error = Failure(path, "the image is " + std::to_string(image.width) + " x " +
@@ -83,12 +80,53 @@ bool SaveImagePng(const Image& image, const std::string& path, std::string& erro
                                   " pixels instead of " + std::to_string(count));
         return false;
     }
-    std::vector<unsigned char> rgb(count * 3);
+    rgb.resize(count * 3);
     for (size_t i = 0; i < count; ++i) {
         const uint32_t p = image.pixels[i];  // 0x00BBGGRR
         rgb[i * 3 + 0] = static_cast<unsigned char>(p & 0xFF);
         rgb[i * 3 + 1] = static_cast<unsigned char>((p >> 8) & 0xFF);
         rgb[i * 3 + 2] = static_cast<unsigned char>((p >> 16) & 0xFF);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EncodeImagePng(const Image& image, const std::string& path, std::string& bytes,
+                    std::string& error)
+{
+    std::vector<unsigned char> rgb;
+    if (!ToRgb(image, path, rgb, error)) {
+        return false;
+    }
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&buffer, &size);
+    if (!file) {
+        error = Failure(path, std::strerror(errno));
+        return false;
+    }
+    PngFailure failure;
+    const bool written = WriteRgbRows(file, image.width, image.height, rgb.data(), failure);
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) {
+        bytes.assign(buffer, size);
+    } else {
+        error = Failure(path, written ? std::strerror(errno) : failure.message);
+    }
+    std::free(buffer);
+    return written && closed;
+}
+
+bool SaveImagePng(const Image& image, const std::string& path, std::string& error)
+{
+    if (path.empty()) {
+        error = "cannot write PNG: no path given";
+        return false;
+    }
+    std::vector<unsigned char> rgb;
+    if (!ToRgb(image, path, rgb, error)) {
+        return false;
     }
 
     static std::atomic<unsigned> serial{0};

@@ -58,6 +58,10 @@ bool CaptureWindow(HWND hwnd, Image& image);
 // message naming the path and the cause.
 bool SaveWindowPng(HWND hwnd, const std::string& path, std::string& error);
 bool SaveImagePng(const Image& image, const std::string& path, std::string& error);
+// The PNG file of the image, in memory, for a caller that writes it itself; `path` only names the
+// picture in the error.
+bool EncodeImagePng(const Image& image, const std::string& path, std::string& bytes,
+                    std::string& error);
 
 // ---- Wave-out ------------------------------------------------------------------------------------
 

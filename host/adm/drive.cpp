@@ -3,6 +3,7 @@
 #include "host/adm/drive.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -605,11 +606,21 @@ Outcome SetValue(ADMItemRef item, std::string_view value)
             return Check(item, on);
         }
         case Kind::PopupList:
+            // "#N" chooses entry N (from 0); a sign or a number past 32 bits is no entry number and
+            // is refused (a text such as "#a" is an entry's text).
             if (value.size() > 1 && value[0] == '#') {
-                char* end = nullptr;
-                const std::string digits(value.substr(1));
-                const long index = std::strtol(digits.c_str(), &end, 10);
-                if (end == digits.c_str() + digits.size()) return Choose(item, static_cast<int>(index));
+                const std::string_view number = value.substr(1);
+                const bool signed_ = (number[0] == '-' || number[0] == '+') && number.size() > 1;
+                const std::string_view digits = signed_ ? number.substr(1) : number;
+                if (digits.find_first_not_of("0123456789") == std::string_view::npos) {
+                    uint64_t index = 0;
+                    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+                    if (signed_ || ec != std::errc() || index > static_cast<uint64_t>(INT32_MAX)) {
+                        return Outcome::Fail(t.name + ": " + Quote(value) +
+                                             " is no entry number (#N with N from 0)");
+                    }
+                    return Choose(item, static_cast<int>(index));
+                }
             }
             return Choose(item, value);
         case Kind::Slider: {
@@ -736,7 +747,8 @@ size_t PendingPopupChoices()
 
 // ---- Pictures and diagnostics --------------------------------------------------------------------
 
-bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& error)
+bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image& image,
+                   std::string& error)
 {
     HWND hwnd = nullptr;
     {
@@ -749,7 +761,17 @@ bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& e
         hwnd = it->second->hwnd;
     }
     winlite::PumpMessages();
-    return winlite::SaveWindowPng(hwnd, path, error);
+    if (!winlite::CaptureWindow(hwnd, image)) {
+        error = "'" + path + "': the dialog has no window to take a picture of";
+        return false;
+    }
+    return true;
+}
+
+bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& error)
+{
+    winlite::Image image;
+    return CaptureDialog(dialog, path, image, error) && winlite::SaveImagePng(image, path, error);
 }
 
 size_t RefusedCalls()

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/adm.h"
+#include "winlite/winlite.h"
 
 namespace host::adm {
 
@@ -173,6 +174,10 @@ size_t PendingPopupChoices();
 
 // Paints whatever is due, then writes the dialog's window as a PNG.
 bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& error);
+// Paints what is due and takes the dialog's picture as SnapshotDialog would write it; `path` only
+// names the picture in the error.
+bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image& image,
+                   std::string& error);
 
 // Calls refused for a null, dead or wrong handle (or an unknown item kind) since the start, and the
 // last one's description ("ADM Item Suite.SetText: no live item with handle 0x1230").

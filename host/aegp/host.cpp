@@ -1,5 +1,7 @@
 #include "host/aegp/host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -113,6 +115,15 @@ A_Err HostState::Refuse(std::string_view operation, const std::string& why) cons
     return A_Err_PARAMETER;
 }
 
+uint64_t DefaultMemoryLimit()
+{
+    constexpr uint64_t kSmallest = uint64_t{64} << 20;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kSmallest;
+    return std::max(kSmallest, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2);
+}
+
 bool HostState::FitsBudget(uint64_t bytes) const
 {
     if (!options.memoryLimit) return true;
@@ -162,6 +173,12 @@ void Host::RegisterSuite(std::string name, A_long version, const void* suite)
 }
 
 FailureInjector& Host::Failures() { return state_->failures; }
+
+std::vector<std::string> Host::FailureNames() const
+{
+    std::lock_guard lock(state_->mutex);
+    return std::vector<std::string>(state_->failureNames.begin(), state_->failureNames.end());
+}
 
 bool Host::IsKnownFailureName(std::string_view name) const
 {

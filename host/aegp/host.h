@@ -35,6 +35,11 @@ struct HostOptions {
     std::function<void(const std::string&)> diagnostics;
 };
 
+// The memory limit that applies when none is given: half of the machine's physical memory (at
+// least 64 MiB), so that a project that asks for more than the machine can hold is refused with
+// A_Err_ALLOC instead of taking the machine down.
+uint64_t DefaultMemoryLimit();
+
 struct MenuCommandInfo {
     AEGP_Command id = 0;
     bool inserted = false;
@@ -78,6 +83,8 @@ public:
     // Whether `name` is something a failure rule can name: a suite served here or one of their
     // operations, or a name added by another part of the host.
     bool IsKnownFailureName(std::string_view name) const;
+    // Every name a failure rule may give, sorted: the operations and suites served so far.
+    std::vector<std::string> FailureNames() const;
     void AddFailureNames(std::span<const std::string_view> names);
 
     // Plug-ins get ids 1, 2, ... in the order they are added; `path` names them in messages.

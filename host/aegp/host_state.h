@@ -300,6 +300,7 @@ Time ItemLength(HostState& s, const Item& item);
 
 // Renders the item's sound over (start, duration) of its own time in `format`, as
 // AEGP_RenderNewItemSoundData does, charging the result to the memory budget when `charge` is set.
+// The rendering's own buffers (decoded files, mix, resampling) are charged either way.
 // On failure returns the host error code with `error` explaining it.
 A_Err RenderItemSoundData(HostState& s, const Item& item, const A_Time& start, const A_Time& duration,
                           const AEGP_SoundDataFormat& format, bool charge,

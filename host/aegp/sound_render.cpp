@@ -1,5 +1,7 @@
 // Rendering an item's sound: a footage item plays its sound file; a composition mixes its layers
 // that carry sound, each at its place in composition time, nested compositions included.
+#include <map>
+
 #include "host/aegp/host_state.h"
 #include "host/audio/sound_renderer.h"
 #include "host/audio/sound_timeline.h"
@@ -9,7 +11,11 @@ namespace {
 
 audio::SoundTime ToSoundTime(const Time& t) { return audio::SoundTime{t.value, static_cast<int64_t>(t.scale)}; }
 
-audio::SoundSource SourceOf(HostState& s, const Item& item, int depth)
+// The sound sources of items, made once for each item in one rendering: a composition nested in
+// several places is one shared timeline, so the description stays as small as the project.
+using SourceCache = std::map<ItemId, audio::SoundSource>;
+
+audio::SoundSource SourceOf(HostState& s, const Item& item, int depth, SourceCache& cache)
 {
     if (const Footage* footage = item.AsFootage()) {
         std::shared_ptr<const audio::SoundFile> file = s.SoundFileOf(*footage);
@@ -17,6 +23,7 @@ audio::SoundSource SourceOf(HostState& s, const Item& item, int depth)
     }
     const Composition* comp = item.AsComposition();
     if (!comp) return {};
+    if (auto it = cache.find(item.id); it != cache.end()) return it->second;
     auto timeline = std::make_shared<audio::SoundTimeline>();
     timeline->name = item.name;
     timeline->duration = ToSoundTime(comp->duration);
@@ -26,7 +33,7 @@ audio::SoundSource SourceOf(HostState& s, const Item& item, int depth)
         if (!layer.hasAudio || !layer.source) continue;
         const Item* source = s.project.FindItem(*layer.source);
         if (!source) continue;
-        audio::SoundSource sound = SourceOf(s, *source, depth + 1);
+        audio::SoundSource sound = SourceOf(s, *source, depth + 1, cache);
         if (sound.empty()) continue;
         audio::SoundClip clip;
         clip.source = std::move(sound);
@@ -37,8 +44,33 @@ audio::SoundSource SourceOf(HostState& s, const Item& item, int depth)
         clip.audible = true;
         timeline->clips.push_back(std::move(clip));
     }
-    return audio::SoundSource(std::shared_ptr<const audio::SoundTimeline>(timeline));
+    const audio::SoundSource made{std::shared_ptr<const audio::SoundTimeline>(timeline)};
+    cache.emplace(item.id, made);
+    return made;
 }
+
+// The host's memory budget as the renderer sees it: buffers count with memory blocks and sound
+// data objects against the limit (called with the host's lock held).
+class HostSoundBudget : public audio::SoundBudget {
+public:
+    explicit HostSoundBudget(HostState& s) : s_(s) {}
+    bool Reserve(uint64_t bytes) override
+    {
+        if (!s_.FitsBudget(bytes)) return false;
+        s_.bytesInUse += bytes;
+        return true;
+    }
+    void Release(uint64_t bytes) override { s_.bytesInUse -= bytes; }
+    std::string Describe() const override
+    {
+        return std::to_string(s_.bytesInUse) + " of " +
+               (s_.options.memoryLimit ? std::to_string(*s_.options.memoryLimit) : std::string("unlimited")) +
+               " bytes are in use";
+    }
+
+private:
+    HostState& s_;
+};
 
 }  // namespace
 
@@ -101,8 +133,10 @@ A_Err RenderItemSoundData(HostState& s, const Item& item, const A_Time& start, c
 
     const audio::SoundFormat soundFormat{format.sample_rateF, audio::SoundEncoding::SignedPcm, 2,
                                          format.num_channelsL};
-    const audio::SoundStatus status = audio::RenderSound(SourceOf(s, item, 0), ToSoundTime(ToTime(start)),
-                                                         span, soundFormat, out);
+    SourceCache sources;
+    HostSoundBudget budget(s);
+    const audio::SoundStatus status = audio::RenderSound(SourceOf(s, item, 0, sources), ToSoundTime(ToTime(start)),
+                                                         span, soundFormat, out, &budget);
     if (status.ok()) return A_Err_NONE;
     error = status.message;
     switch (status.code) {

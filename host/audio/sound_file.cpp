@@ -1,8 +1,16 @@
 #include "host/audio/sound_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
 #include <new>
+#include <stdexcept>
 
 #include "host/audio/channel_map.h"
 
@@ -14,11 +22,25 @@ struct SndfileCloser {
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
-// Opens `path` for reading; on failure `reason` gets libsndfile's explanation.
+// Opens `path` for reading; on failure `reason` gets libsndfile's explanation. Only a regular
+// file is opened: a FIFO or a device would block the render or never end. The descriptor is
+// opened without blocking, so that even a FIFO named here is refused at once.
 SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& reason)
 {
     info = SF_INFO{};
-    SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    SndfilePtr file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file) {
         reason = sf_strerror(nullptr);
     }
@@ -65,42 +87,23 @@ SoundFile::SoundFile(Key, std::string path) : path_(std::move(path))
     detail::StereoWeights(channels_, positions, leftWeights_, rightWeights_);
 }
 
-SoundStatus SoundFile::Decoded(std::span<const float>& samples) const
+SoundStatus SoundFile::Decoded(std::span<const float>& samples, SoundBudget* budget) const
 {
     std::lock_guard<std::mutex> lock(decodeMutex_);
     if (!status_.ok()) {
         return status_;
     }
     if (!decodeTried_) {
+        // Whatever happens below, this decode is the only one: a failure stays a failure.
         decodeTried_ = true;
-        decodeStatus_ = SoundStatus::Ok();
-        SF_INFO info;
-        std::string reason;
-        SndfilePtr file = OpenForReading(path_, info, reason);
-        if (!file) {
+        try {
+            decodeStatus_ = Decode(budget);
+        } catch (const std::bad_alloc&) {
+            decodeStatus_ = SoundStatus::Fail(SoundError::OutOfMemory,
+                                              "'" + path_ + "': not enough memory to decode it");
+        } catch (const std::exception& e) {
             decodeStatus_ = SoundStatus::Fail(SoundError::DecodeFailed,
-                                              "'" + path_ + "': cannot reopen sound file: " + reason);
-        } else if (info.samplerate != rate_ || info.channels != channels_ || info.frames != frames_) {
-            decodeStatus_ = SoundStatus::Fail(SoundError::DecodeFailed,
-                                              "'" + path_ + "': the file changed since it was opened");
-        } else {
-            try {
-                samples_.assign(static_cast<size_t>(frames_) * static_cast<size_t>(channels_), 0.0f);
-            } catch (const std::bad_alloc&) {
-                decodeStatus_ = SoundStatus::Fail(
-                    SoundError::OutOfMemory, "'" + path_ + "': not enough memory to decode " +
-                                                 std::to_string(frames_) + " frames");
-            }
-            if (decodeStatus_.ok()) {
-                const sf_count_t got = sf_readf_float(file.get(), samples_.data(), frames_);
-                if (got != frames_) {
-                    decodeStatus_ = SoundStatus::Fail(
-                        SoundError::DecodeFailed,
-                        "'" + path_ + "': decoding stopped after " +
-                            std::to_string(static_cast<long long>(got)) + " of " +
-                            std::to_string(frames_) + " frames: " + sf_strerror(file.get()));
-                }
-            }
+                                              "'" + path_ + "': cannot decode it: " + e.what());
         }
         if (!decodeStatus_.ok()) {
             samples_ = std::vector<float>();
@@ -110,6 +113,58 @@ SoundStatus SoundFile::Decoded(std::span<const float>& samples) const
         return decodeStatus_;
     }
     samples = samples_;
+    return SoundStatus::Ok();
+}
+
+SoundStatus SoundFile::Decode(SoundBudget* budget) const
+{
+    SF_INFO info;
+    std::string reason;
+    SndfilePtr file = OpenForReading(path_, info, reason);
+    if (!file) {
+        return SoundStatus::Fail(SoundError::DecodeFailed,
+                                 "'" + path_ + "': cannot reopen sound file: " + reason);
+    }
+    if (info.samplerate != rate_ || info.channels != channels_ || info.frames != frames_) {
+        return SoundStatus::Fail(SoundError::DecodeFailed,
+                                 "'" + path_ + "': the file changed since it was opened");
+    }
+    // The header's length is not trusted (a damaged file may claim 2^63 frames): the samples are
+    // read block by block until the stream ends, each block reserved from the budget first.
+    constexpr int64_t kBlockFrames = 65536;
+    const size_t channels = static_cast<size_t>(channels_);
+    BudgetLease lease(budget);
+    std::vector<float> samples;
+    for (;;) {
+        const size_t used = samples.size();
+        if (used == samples.capacity()) {
+            // The first block is as long as the header says (one frame more, to see the end),
+            // within a block; every later one doubles what is held.
+            const size_t first = static_cast<size_t>(frames_ < kBlockFrames ? frames_ + 1 : kBlockFrames);
+            const size_t capacity = used == 0 ? first * channels : used * 2;
+            SoundStatus status = lease.Add((capacity - used) * sizeof(float),
+                                           "'" + path_ + "': its decoded samples");
+            if (!status.ok()) {
+                return status;
+            }
+            samples.reserve(capacity);
+        }
+        const int64_t asked = static_cast<int64_t>((samples.capacity() - used) / channels);
+        samples.resize(used + static_cast<size_t>(asked) * channels);
+        const sf_count_t got = sf_readf_float(file.get(), samples.data() + used, asked);
+        samples.resize(used + static_cast<size_t>(std::max<sf_count_t>(got, 0)) * channels);
+        if (got < asked) {
+            break;
+        }
+    }
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
+        return SoundStatus::Fail(SoundError::DecodeFailed,
+                                 "'" + path_ + "': decoding stopped after " +
+                                     std::to_string(samples.size() / channels) +
+                                     " frames: " + sf_strerror(file.get()));
+    }
+    lease.Keep();
+    samples_ = std::move(samples);
     return SoundStatus::Ok();
 }
 

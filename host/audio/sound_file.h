@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/audio/sound_budget.h"
 #include "host/audio/sound_status.h"
 #include "host/audio/sound_time.h"
 
@@ -19,11 +20,18 @@ namespace host::audio {
 // Open reads the header only (rate, channels, length, channel positions). The samples are decoded
 // to 32-bit floats in one go on the first render and kept until the object dies: one file decoded
 // once serves every layer and every rendering that uses it, at the cost of 4 bytes per sample per
-// channel held in memory (a stereo minute at 48000 Hz is 23 MB). Renderings then only copy or
-// resample from memory.
+// channel held in memory (a stereo minute at 48000 Hz is 23 MB), reserved from the budget of the
+// render that decodes it for as long as the object lives. Renderings then only copy or resample
+// from memory.
+//
+// The header's length is not trusted: the decode reads what the stream really yields, and the
+// decoded length is what renders play (a cut file plays what it holds). A decode that fails (a
+// read error, no memory within the budget) fails every later render too, with the same message,
+// which names the file.
 //
 // A file that cannot be opened still yields an object, so that a project can refer to it; its
-// status() tells why, and every render of it fails with that status.
+// status() tells why, and every render of it fails with that status. Only regular files are
+// opened.
 class SoundFile {
     struct Key {};
 
@@ -52,11 +60,15 @@ public:
     std::span<const float> leftWeights() const { return leftWeights_; }
     std::span<const float> rightWeights() const { return rightWeights_; }
 
-    // The decoded samples, frames() * channels() floats interleaved, decoding them on the first
-    // call. Safe to call from several threads; the span stays valid while the object lives.
-    SoundStatus Decoded(std::span<const float>& samples) const;
+    // The decoded samples, interleaved, decoding them on the first call with their memory
+    // reserved from `budget` (none: no limit). Their count is a multiple of channels() and may
+    // differ from frames() * channels(). Safe to call from several threads; the span stays valid
+    // while the object lives.
+    SoundStatus Decoded(std::span<const float>& samples, SoundBudget* budget = nullptr) const;
 
 private:
+    SoundStatus Decode(SoundBudget* budget) const;
+
     std::string path_;
     SoundStatus status_;
     int64_t rate_ = 0;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <map>
 #include <numeric>
+#include <set>
 #include <span>
 #include <string>
 
@@ -24,6 +26,65 @@ size_t Samples(int64_t frames, const Grid& grid)
     return static_cast<size_t>(frames) * static_cast<size_t>(grid.channels);
 }
 
+// The most clips one rendering may play, counting a clip once for every place its composition is
+// nested in: enough for any real project, and a bound on projects that nest a shared composition
+// at many levels (30 levels each holding the one below twice would be 2^30 clips).
+constexpr uint64_t kMaxClipRenders = 100000;
+
+// A span of a timeline, for the renderings kept while one rendering runs.
+struct SpanKey {
+    const SoundTimeline* timeline;
+    int64_t first;
+    int64_t count;
+    friend auto operator<=>(const SpanKey&, const SpanKey&) = default;
+};
+
+// A rendered span of a shared timeline, with its memory held against the budget.
+struct KeptSpan {
+    explicit KeptSpan(SoundBudget* budget) : lease(budget) {}
+    BudgetLease lease;
+    std::vector<float> sound;
+};
+
+// What one rendering shares between its sources: the grid, the budget every buffer is reserved
+// from, the timelines that more than one clip plays (their spans are rendered once and kept) and
+// the clips played so far.
+struct RenderContext {
+    Grid grid;
+    SoundBudget* budget = nullptr;
+    std::set<const SoundTimeline*> shared;
+    std::map<SpanKey, std::unique_ptr<KeptSpan>> kept;
+    uint64_t clipRenders = 0;
+};
+
+// A buffer of `samples` floats, zero-filled, reserved from the budget first.
+SoundStatus MakeBuffer(BudgetLease& lease, size_t samples, const std::string& what,
+                       std::vector<float>& buffer)
+{
+    SoundStatus status = lease.Add(samples * sizeof(float), what);
+    if (status.ok()) {
+        buffer.assign(samples, 0.0f);
+    }
+    return status;
+}
+
+// Marks the timelines that more than one clip plays, walking each timeline's clips once.
+void FindShared(const SoundSource& source, std::set<const SoundTimeline*>& seen,
+                std::set<const SoundTimeline*>& shared, int depth)
+{
+    const SoundTimeline* timeline = source.timeline();
+    if (timeline == nullptr || depth > kMaxNesting) {
+        return;
+    }
+    if (!seen.insert(timeline).second) {
+        shared.insert(timeline);
+        return;
+    }
+    for (const SoundClip& clip : timeline->clips) {
+        FindShared(clip.source, seen, shared, depth + 1);
+    }
+}
+
 void AddInto(std::span<float> mix, std::span<const float> sound)
 {
     for (size_t i = 0; i < sound.size(); ++i) {
@@ -31,21 +92,25 @@ void AddInto(std::span<float> mix, std::span<const float> sound)
     }
 }
 
-SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, const Grid& grid,
+SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, RenderContext& context,
                       std::span<float> mix, int depth);
 
 // Adds the file's sound at grid frames [first, first + count) to `mix`.
-SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, const Grid& grid,
+SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderContext& context,
                     std::span<float> mix)
 {
+    const Grid& grid = context.grid;
     std::span<const float> decoded;
-    SoundStatus status = file.Decoded(decoded);
+    SoundStatus status = file.Decoded(decoded, context.budget);
     if (!status.ok()) {
         return status;
     }
     const int64_t fileRate = file.rate();
-    const int64_t fileFrames = file.frames();
     const size_t fileChannels = static_cast<size_t>(file.channels());
+    // The length the stream yielded, which a damaged header may overstate.
+    const int64_t fileFrames = static_cast<int64_t>(decoded.size() / fileChannels);
+    BudgetLease lease(context.budget);
+    const std::string what = "'" + file.path() + "': rendering buffers";
 
     // The file's frames [from, to), mapped to the grid's channels, with silence outside the file.
     auto mapped = [&](int64_t from, int64_t to, std::span<float> out) {
@@ -65,14 +130,18 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, const G
         if (lo >= hi) {
             return SoundStatus::Ok();
         }
-        std::vector<float> sound(Samples(hi - lo, grid));
+        std::vector<float> sound;
+        status = MakeBuffer(lease, Samples(hi - lo, grid), what, sound);
+        if (!status.ok()) {
+            return status;
+        }
         mapped(lo, hi, sound);
         AddInto(mix.subspan(Samples(lo - first, grid)), sound);
         return SoundStatus::Ok();
     }
 
     // Grid frames j with j / rate before the file's end.
-    const int64_t gridEnd = FirstFrameAtOrAfter(file.duration(), grid.rate);
+    const int64_t gridEnd = FirstFrameAtOrAfter(SoundTime{fileFrames, fileRate}, grid.rate);
     const int64_t lo = std::max<int64_t>(first, 0);
     const int64_t hi = std::min(first + count, gridEnd);
     if (lo >= hi) {
@@ -89,23 +158,31 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, const G
     const int64_t inEnd = FirstFrameAtOrAfter(SoundTime{hi, grid.rate}, fileRate) + margin;
     const int64_t outFirst = inFirst / inBlock * outBlock;  // grid frame of the first output
 
-    std::vector<float> input(Samples(inEnd - inFirst, grid), 0.0f);
+    std::vector<float> input;
+    status = MakeBuffer(lease, Samples(inEnd - inFirst, grid), what, input);
+    if (!status.ok()) {
+        return status;
+    }
     mapped(inFirst, inEnd, input);
     std::vector<float> output;
-    status = detail::Resample(fileRate, grid.rate, grid.channels, input, output);
-    if (status.ok() && output.size() < Samples(hi - outFirst, grid)) {
+    status = lease.Add(Samples(hi - lo, grid) * sizeof(float), what);
+    if (status.ok()) {
+        status = detail::Resample(fileRate, grid.rate, grid.channels, input, lo - outFirst, hi - lo,
+                                  output);
+    }
+    if (status.ok() && output.size() < Samples(hi - lo, grid)) {
         status = SoundStatus::Fail(SoundError::ResampleFailed,
                                    "resampling from " + std::to_string(fileRate) + " Hz to " +
                                        std::to_string(grid.rate) + " Hz gave " +
                                        std::to_string(output.size() / Samples(1, grid)) + " of " +
-                                       std::to_string(hi - outFirst) + " frames");
+                                       std::to_string(hi - lo) + " frames");
     }
     if (!status.ok()) {
-        return SoundStatus::Fail(status.code, "'" + file.path() + "': " + status.message);
+        return status.code == SoundError::OutOfMemory
+                   ? status
+                   : SoundStatus::Fail(status.code, "'" + file.path() + "': " + status.message);
     }
-    const std::span<const float> wanted(output.data() + Samples(lo - outFirst, grid),
-                                        Samples(hi - lo, grid));
-    AddInto(mix.subspan(Samples(lo - first, grid)), wanted);
+    AddInto(mix.subspan(Samples(lo - first, grid)), output);
     return SoundStatus::Ok();
 }
 
@@ -147,8 +224,9 @@ SoundStatus CheckClip(const SoundClip& clip, const std::string& place)
 
 // Adds the timeline's sound at grid frames [first, first + count) to `mix`.
 SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t count,
-                        const Grid& grid, std::span<float> mix, int depth)
+                        RenderContext& context, std::span<float> mix, int depth)
 {
+    const Grid& grid = context.grid;
     const std::string owner = timeline.name.empty() ? "timeline" : "'" + timeline.name + "'";
     if (depth >= kMaxNesting) {
         return SoundStatus::Fail(SoundError::NestingTooDeep,
@@ -185,7 +263,14 @@ SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t co
         if (clipLo >= clipHi) {
             continue;
         }
-        status = AddSource(clip.source, clipLo, clipHi - clipLo, grid,
+        if (++context.clipRenders > kMaxClipRenders) {
+            return SoundStatus::Fail(SoundError::BadRequest,
+                                     place + ": the rendering plays more than " +
+                                         std::to_string(kMaxClipRenders) +
+                                         " clips; are compositions nested inside each other too "
+                                         "often?");
+        }
+        status = AddSource(clip.source, clipLo, clipHi - clipLo, context,
                            mix.subspan(Samples(clipLo + offset - first, grid),
                                        Samples(clipHi - clipLo, grid)),
                            depth + 1);
@@ -196,16 +281,38 @@ SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t co
     return SoundStatus::Ok();
 }
 
-SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, const Grid& grid,
+SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, RenderContext& context,
                       std::span<float> mix, int depth)
 {
     if (const SoundFile* file = source.file()) {
-        return AddFile(*file, first, count, grid, mix);
+        return AddFile(*file, first, count, context, mix);
     }
-    if (const SoundTimeline* timeline = source.timeline()) {
-        return AddTimeline(*timeline, first, count, grid, mix, depth);
+    const SoundTimeline* timeline = source.timeline();
+    if (timeline == nullptr) {
+        return SoundStatus::Fail(SoundError::BadRequest, "no sound source");
     }
-    return SoundStatus::Fail(SoundError::BadRequest, "no sound source");
+    if (!context.shared.contains(timeline)) {
+        return AddTimeline(*timeline, first, count, context, mix, depth);
+    }
+    // A timeline that several clips play is rendered once for each span it is asked for.
+    const SpanKey key{timeline, first, count};
+    auto it = context.kept.find(key);
+    if (it == context.kept.end()) {
+        auto kept = std::make_unique<KeptSpan>(context.budget);
+        const std::string owner = timeline->name.empty() ? "timeline" : "'" + timeline->name + "'";
+        SoundStatus status =
+            MakeBuffer(kept->lease, Samples(count, context.grid), owner + ": a shared rendering",
+                       kept->sound);
+        if (status.ok()) {
+            status = AddTimeline(*timeline, first, count, context, kept->sound, depth);
+        }
+        if (!status.ok()) {
+            return status;
+        }
+        it = context.kept.emplace(key, std::move(kept)).first;
+    }
+    AddInto(mix, it->second->sound);
+    return SoundStatus::Ok();
 }
 
 int16_t ToPcm16(float x)
@@ -256,17 +363,25 @@ SoundStatus CheckRequest(const SoundSource& source, SoundTime start, SoundTime d
 // Renders into `out`, which `allocate` sizes once the frame count is known.
 template <typename Allocate>
 SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime duration,
-                       int64_t rate, int channels, Allocate allocate)
+                       int64_t rate, int channels, SoundBudget* budget, Allocate allocate)
 {
     int64_t frames = 0;
     SoundStatus status = CheckRequest(source, start, duration, rate, channels, frames);
     if (!status.ok()) {
         return status;
     }
-    const Grid grid{rate, channels};
+    RenderContext context;
+    context.grid = Grid{rate, channels};
+    context.budget = budget;
+    std::set<const SoundTimeline*> seen;
+    FindShared(source, seen, context.shared, 0);
     try {
-        std::vector<float> mix(Samples(frames, grid), 0.0f);
-        status = AddSource(source, NearestFrame(start, rate), frames, grid, mix, 0);
+        BudgetLease lease(budget);
+        std::vector<float> mix;
+        status = MakeBuffer(lease, Samples(frames, context.grid), "the mix of the rendering", mix);
+        if (status.ok()) {
+            status = AddSource(source, NearestFrame(start, rate), frames, context, mix, 0);
+        }
         if (!status.ok()) {
             return status;
         }
@@ -285,10 +400,10 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
 }  // namespace
 
 SoundStatus Render(const SoundSource& source, SoundTime start, SoundTime duration, int64_t rate,
-                   int channels, std::vector<int16_t>& out)
+                   int channels, std::vector<int16_t>& out, SoundBudget* budget)
 {
     out.clear();
-    SoundStatus status = RenderInto(source, start, duration, rate, channels, [&](int64_t frames) {
+    SoundStatus status = RenderInto(source, start, duration, rate, channels, budget, [&](int64_t frames) {
         out.resize(static_cast<size_t>(frames) * static_cast<size_t>(channels));
         return std::span<int16_t>(out);
     });
@@ -299,7 +414,8 @@ SoundStatus Render(const SoundSource& source, SoundTime start, SoundTime duratio
 }
 
 SoundStatus RenderSound(const SoundSource& source, SoundTime start, SoundTime duration,
-                        const SoundFormat& format, std::unique_ptr<SoundData>& out)
+                        const SoundFormat& format, std::unique_ptr<SoundData>& out,
+                        SoundBudget* budget)
 {
     out.reset();
     if (format.encoding != SoundEncoding::SignedPcm || format.bytesPerSample != 2) {
@@ -318,7 +434,7 @@ SoundStatus RenderSound(const SoundSource& source, SoundTime start, SoundTime du
     }
     std::unique_ptr<SoundData> data;
     SoundStatus status = RenderInto(source, start, duration, static_cast<int64_t>(rate),
-                                    format.channels, [&](int64_t frames) {
+                                    format.channels, budget, [&](int64_t frames) {
                                         data = std::make_unique<SoundData>(format, frames);
                                         return data->samples();
                                     });

@@ -13,7 +13,12 @@
 // filter has settled at the span's edges and a span rendered in pieces matches one rendered whole.
 // Channels are mapped as channel_map.h describes. A timeline sums its audible clips in float,
 // nested timelines included (at most kMaxNesting deep, which also stops a timeline that contains
-// itself). The sum is converted once at the end: s = round(x * 32768), halves away from zero,
+// itself). A timeline that several clips play (a composition nested in several places) is rendered
+// once for each span it is asked for, and one rendering plays at most 100000 clips, so that a
+// composition shared at many levels neither multiplies the work nor runs without end. Every
+// buffer (the decoded files, the mix, the resampler's input and output, the shared renderings) is
+// reserved from `budget` first, when one is given; a buffer that does not fit fails the rendering
+// with SoundError::OutOfMemory. The sum is converted once at the end: s = round(x * 32768), halves away from zero,
 // clipped to [-32768, 32767]. That is the inverse of libsndfile's reading of 16-bit PCM as
 // s / 32768, so a 16-bit file rendered at its own rate gives back its own samples.
 #pragma once
@@ -22,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/audio/sound_budget.h"
 #include "host/audio/sound_data.h"
 #include "host/audio/sound_status.h"
 #include "host/audio/sound_time.h"
@@ -37,11 +43,12 @@ inline constexpr int64_t kMaxRenderFrames = 2147483647;
 // `out` (N * channels samples, interleaved). On failure `out` is empty and the status says why,
 // naming the file or clip at fault.
 SoundStatus Render(const SoundSource& source, SoundTime start, SoundTime duration, int64_t rate,
-                   int channels, std::vector<int16_t>& out);
+                   int channels, std::vector<int16_t>& out, SoundBudget* budget = nullptr);
 
 // The same into a new sound data object in `format`, which must be signed 16-bit PCM with 1 or 2
 // channels at a whole number of frames per second. On failure `out` is null.
 SoundStatus RenderSound(const SoundSource& source, SoundTime start, SoundTime duration,
-                        const SoundFormat& format, std::unique_ptr<SoundData>& out);
+                        const SoundFormat& format, std::unique_ptr<SoundData>& out,
+                        SoundBudget* budget = nullptr);
 
 }  // namespace host::audio

@@ -55,6 +55,33 @@ private:
     std::string path_;
 };
 
+// Follows symbolic links from `path` to the file they end at, which need not exist yet. A
+// relative link is read from the folder of the link. False, with `code`, for a loop or a link that
+// cannot be read.
+bool ResolveLinks(const std::filesystem::path& path, std::filesystem::path& target, int& code)
+{
+    constexpr int kMostLinks = 40;  // as the kernel's own limit
+    target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return true;
+        }
+        if (hops == kMostLinks) {
+            code = ELOOP;
+            return false;
+        }
+        std::vector<char> buffer(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            code = errno;
+            return false;
+        }
+        const std::filesystem::path link(std::string(buffer.data(), static_cast<size_t>(length)));
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+}
+
 std::string Quote(const std::filesystem::path& path)
 {
     return "'" + path.string() + "'";
@@ -70,11 +97,39 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
         return false;
     };
 
-    std::filesystem::path folder = path.parent_path();
+    auto refuse = [&](const std::string& why) {
+        error = "cannot save " + Quote(path) + ": " + why;
+        return false;
+    };
+
+    // A symbolic link is written through: its target is replaced and the link stays a link.
+    std::filesystem::path target;
+    int linkCode = 0;
+    if (!ResolveLinks(path, target, linkCode)) {
+        return fail("cannot follow its symbolic links", linkCode);
+    }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        const std::string named = target == path ? std::string("it") : Quote(target);
+        if (!S_ISREG(existing.st_mode)) {
+            return refuse(named + " is not a regular file");
+        }
+        // Root may write anything, so the mode bits decide too: a file nobody may write stays.
+        if ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+            return refuse(named + " is read-only");
+        }
+        if (existing.st_nlink > 1) {
+            return refuse(named + " has " + std::to_string(existing.st_nlink) +
+                          " hard links, which replacing it would split");
+        }
+    }
+
+    std::filesystem::path folder = target.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
-    std::string pattern = path.string() + ".tmp-XXXXXX";
+    std::string pattern = target.string() + ".tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     FileDescriptor fd(::mkstemp(name.data()));
@@ -99,14 +154,20 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
         left -= static_cast<size_t>(written);
     }
 
-    struct stat existing {};
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        mode = existing.st_mode & 07777;
-    }
+    // The replacement keeps the file's mode, and its owner and group where that is permitted
+    // (only root may give a file away; anyone may keep their own).
+    const mode_t mode = exists ? existing.st_mode & 07777 : 0644;
     if (::fchmod(fd.get(), mode) != 0) {
         int code = errno;
         return fail("cannot set the mode of " + Quote(temporary.path()), code);
+    }
+    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
+        if (::fchown(fd.get(), existing.st_uid, existing.st_gid) != 0 &&
+            ::fchown(fd.get(), static_cast<uid_t>(-1), existing.st_gid) != 0) {
+            // Neither the owner nor the group can be kept: the file becomes the saver's own.
+        } else {
+            ::fchmod(fd.get(), mode);  // chown clears the set-user-id and set-group-id bits
+        }
     }
     if (::fsync(fd.get()) != 0) {
         int code = errno;
@@ -116,7 +177,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
         int code = errno;
         return fail("cannot close " + Quote(temporary.path()), code);
     }
-    if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
         int code = errno;
         return fail("cannot replace it", code);
     }

@@ -7,11 +7,17 @@
 
 namespace host {
 
-// Writes `contents` to a new file PATH.tmp-XXXXXX in the same folder, flushes it to the disk,
-// renames it over `path` and flushes the folder. A new file gets mode 0644, a replaced one keeps
-// its mode. On any failure the temporary file is removed, `path` is left as it was, and `error`
-// names the path, the step and the system's reason ("cannot save '/x/p.json': cannot create a
-// temporary file in '/x': Permission denied").
+// Writes `contents` to a new file beside the target (TARGET.tmp-XXXXXX), flushes it to the disk,
+// renames it over the target and flushes the folder, as careful editors do:
+// - a symbolic link is followed to its target, which is replaced; the link stays a link;
+// - a replaced file keeps its mode, and its owner and group where the system permits;
+// - a target that exists and is not a regular file (a folder, a device, a FIFO, a socket) is
+//   refused, and so is a read-only one (no write permission for anyone, or none for this user)
+//   and one with more than one hard link, which a rename would split;
+// - a new file gets mode 0644.
+// On any failure the temporary file is removed, the target is left as it was, and `error` names
+// the path, the step and the reason ("cannot save '/x/p.json': cannot create a temporary file in
+// '/x': Permission denied", "cannot save '/x/p.json': it is read-only").
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::string& error);
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,7 @@
 #include "host/project/json_values.h"
 #include "host/project/layer_edit.h"
 #include "host/project/project_file.h"
+#include "host/project/regular_file.h"
 
 namespace host {
 namespace {
@@ -245,10 +247,14 @@ FrameRate ReadFrameRate(const Node& node)
     node.ExpectObject({"num", "den"});
     Node num = node.Member("num");
     Node den = node.Member("den");
-    int64_t n = num.Integer(std::numeric_limits<int64_t>::min(), std::numeric_limits<uint32_t>::max(),
+    int64_t n = num.Integer(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
                             "frame rate numerator");
     if (n <= 0) {
         num.Fail("frame rate must be positive, found numerator " + std::to_string(n));
+    }
+    if (n > std::numeric_limits<uint32_t>::max()) {
+        num.Fail("frame rate numerator " + std::to_string(n) + " is larger than " +
+                 std::to_string(std::numeric_limits<uint32_t>::max()) + ", the largest a frame rate may have");
     }
     int64_t d = den.Integer(1, std::numeric_limits<uint32_t>::max(), "frame rate denominator");
     return FrameRate{static_cast<uint32_t>(n), static_cast<uint32_t>(d)};
@@ -609,6 +615,7 @@ private:
             ReadItemContent(node, item);
             project_->items.push_back(std::move(item));
             entries_.push_back(Entry{node, project_->items.size() - 1});
+            entryById_.emplace(static_cast<ItemId>(id), entries_.size() - 1);
         }
         CheckParents();
         for (size_t comp : CompositionOrder()) {
@@ -762,7 +769,7 @@ private:
                 continue;
             }
             int64_t parent = parentNode->Integer(0, std::numeric_limits<int32_t>::max(), "parent");
-            const Item* folder = project_->FindItem(static_cast<ItemId>(parent));
+            const Item* folder = FindItem(static_cast<ItemId>(parent));
             if (folder == nullptr) {
                 parentNode->Fail("unknown item id " + std::to_string(parent));
             }
@@ -772,16 +779,26 @@ private:
             item.parent = static_cast<ItemId>(parent);
         }
         // Every chain of parents must reach the root folder; one that comes back to a folder it has
-        // passed is a cycle, reported at that folder.
-        for (Entry& entry : entries_) {
-            std::set<ItemId> passed;
-            const Item* at = &items[entry.index];
-            while (at->id != kRootFolderId) {
-                if (!passed.insert(at->id).second) {
-                    entries_[EntryOf(at->id)].node.Member("parent").Fail("folder " + Quoted(at->name) +
-                                                                         " is inside itself");
+        // passed is a cycle, reported at that folder. Each item is walked over once: a walk stops
+        // at an item already known to reach the root.
+        enum Reach : uint8_t { kUnknown, kOnThisWalk, kReachesRoot };
+        std::vector<uint8_t> reach(entries_.size(), kUnknown);
+        std::vector<size_t> walk;
+        for (size_t first = 0; first < entries_.size(); ++first) {
+            walk.clear();
+            size_t e = first;
+            while (e < entries_.size() && reach[e] != kReachesRoot) {
+                if (reach[e] == kOnThisWalk) {
+                    const Item& at = items[entries_[e].index];
+                    entries_[e].node.Member("parent").Fail("folder " + Quoted(at.name) + " is inside itself");
                 }
-                at = project_->FindItem(at->parent);
+                reach[e] = kOnThisWalk;
+                walk.push_back(e);
+                const Item& at = items[entries_[e].index];
+                e = at.parent == kRootFolderId ? entries_.size() : EntryOf(at.parent);
+            }
+            for (size_t passed : walk) {
+                reach[passed] = kReachesRoot;
             }
         }
     }
@@ -794,7 +811,7 @@ private:
             return std::nullopt;
         }
         int64_t id = node->Integer(0, std::numeric_limits<int32_t>::max(), "source item id");
-        const Item* item = project_->FindItem(static_cast<ItemId>(id));
+        const Item* item = FindItem(static_cast<ItemId>(id));
         if (item == nullptr) {
             node->Fail("unknown item id " + std::to_string(id));
         }
@@ -804,14 +821,18 @@ private:
         return item->id;
     }
 
+    // The entry of an item id, or entries_.size() for none (the root folder has none).
     size_t EntryOf(ItemId id) const
     {
-        for (size_t e = 0; e < entries_.size(); ++e) {
-            if (project_->items[entries_[e].index].id == id) {
-                return e;
-            }
-        }
-        return entries_.size();
+        auto it = entryById_.find(id);
+        return it == entryById_.end() ? entries_.size() : it->second;
+    }
+
+    // The item of an id, found in constant time (Project::FindItem walks the list).
+    const Item* FindItem(ItemId id) const
+    {
+        const size_t e = EntryOf(id);
+        return e < entries_.size() ? &project_->items[entries_[e].index] : project_->FindItem(id);
     }
 
     // The compositions in an order in which every composition comes after those its layers show,
@@ -836,7 +857,7 @@ private:
                         continue;  // reported when the layer is read
                     }
                     std::optional<ItemId> source = ReadSource(layer);
-                    if (source && project_->FindItem(*source)->Type() == ItemType::Composition) {
+                    if (source && FindItem(*source)->Type() == ItemType::Composition) {
                         size_t s = EntryOf(*source);
                         sources[e].push_back(s);
                         users[s].push_back(e);
@@ -945,7 +966,7 @@ private:
             if (!layer.source) {
                 node.Fail("an av layer needs a 'source'");
             }
-            source = project_->FindItem(*layer.source);
+            source = FindItem(*layer.source);
         } else if (layer.source) {
             node.Member("source").Fail("a " + std::string(kLayerTypeNames[static_cast<int>(layer.type)].name) +
                                        " layer has no source");
@@ -1097,63 +1118,102 @@ private:
     std::filesystem::path folder_;
     Project* project_ = nullptr;
     std::vector<Entry> entries_;
+    std::unordered_map<ItemId, size_t> entryById_;
 };
 
 // ---- Syntax --------------------------------------------------------------------------------------
 
-// Parses the text, refusing an object that names the same member twice (JSON would silently keep
-// the last). Throws FileProblem for a duplicate; lets the parser's own errors through.
-json ParseStrict(std::string_view text)
-{
-    // One frame per open object or array: the member being read, or the number of elements so far.
+// Reads the text once as a stream of events, without building anything, to find what the parser
+// alone would report without a place: a member given twice in one object (JSON would silently
+// keep the last) and a number beyond the range of a double. Each is thrown as a FileProblem at
+// its JSON pointer; syntax errors are left to the parser. Linear in the text: every object keeps
+// the set of its own keys only while it is open.
+class StrictReader : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override
+    {
+        Value();
+        frames_.push_back(Frame{true, {}, {}, 0});
+        return true;
+    }
+    bool key(string_t& key) override
+    {
+        Frame& frame = frames_.back();
+        frame.key = key;
+        if (!frame.keys.insert(key).second) {
+            throw FileProblem{Pointer(), "the field " + Quoted(key) + " is given twice"};
+        }
+        return true;
+    }
+    bool end_object() override
+    {
+        frames_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        Value();
+        frames_.push_back(Frame{false, {}, {}, 0});
+        return true;
+    }
+    bool end_array() override
+    {
+        frames_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& e) override
+    {
+        if (e.id == 406) {
+            // The element being read: the array's next index, or the member's key.
+            if (!frames_.empty() && !frames_.back().object) {
+                ++frames_.back().count;
+            }
+            throw FileProblem{Pointer(), "the number " + token + " is beyond the range of a double"};
+        }
+        return false;  // the parser's own reading reports it with its line and column
+    }
+
+private:
     struct Frame {
         bool object = false;
         std::set<std::string> keys;
         std::string key;
         size_t count = 0;
     };
-    std::vector<Frame> frames;
-    std::optional<FileProblem> duplicate;
-    auto countElement = [&]() {
-        if (!frames.empty() && !frames.back().object) {
-            ++frames.back().count;
+
+    bool Value()
+    {
+        if (!frames_.empty() && !frames_.back().object) {
+            ++frames_.back().count;
         }
-    };
-    auto pointerOfKey = [&]() {
+        return true;
+    }
+    std::string Pointer() const
+    {
         std::string pointer;
-        for (const Frame& frame : frames) {
+        for (const Frame& frame : frames_) {
             pointer += "/" + (frame.object ? EscapePointerToken(frame.key) : std::to_string(frame.count - 1));
         }
         return pointer;
-    };
-    json::parser_callback_t callback = [&](int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-            countElement();
-            frames.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, 0});
-            break;
-        case json::parse_event_t::key:
-            frames.back().key = parsed.get<std::string>();
-            if (!frames.back().keys.insert(frames.back().key).second && !duplicate) {
-                duplicate = FileProblem{pointerOfKey(), "the field " + Quoted(frames.back().key) + " is given twice"};
-            }
-            break;
-        case json::parse_event_t::value:
-            countElement();
-            break;
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            frames.pop_back();
-            break;
-        }
-        return true;
-    };
-    json document = json::parse(text.begin(), text.end(), callback);
-    if (duplicate) {
-        throw *duplicate;
     }
-    return document;
+
+    std::vector<Frame> frames_;
+};
+
+// Parses the text, refusing a member given twice and a number out of range (FileProblem, at their
+// place); lets the parser's own syntax errors through.
+json ParseStrict(std::string_view text)
+{
+    StrictReader reader;
+    json::sax_parse(text.begin(), text.end(), &reader);
+    return json::parse(text.begin(), text.end());
 }
 
 std::string Where(const std::string& pointer)
@@ -1196,19 +1256,9 @@ bool ParseProject(std::string_view text, const std::filesystem::path& path, Proj
 
 bool LoadProject(const std::filesystem::path& path, Project& project, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code code(errno, std::generic_category());
-        error = "cannot open '" + path.string() + "': " + code.message();
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read '" + path.string() + "'";
-        return false;
-    }
-    return ParseProject(text.str(), path, project, error);
+    std::string text;
+    return ReadRegularFile(path, kMaxProjectBytes, "project", text, error) &&
+           ParseProject(text, path, project, error);
 }
 
 }  // namespace host

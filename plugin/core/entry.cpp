@@ -36,6 +36,8 @@ const char kCommandHookError[] = "Internal Error: AEGP_RegisterCommandHook";
 const char kUpdateMenuHookError[] = "Internal Error: AEGP_RegisterUpdateMenuHook";
 const char kDeathHookError[] = "Internal Error: AEGP_RegisterDeathHook";
 const char kEnableCommandError[] = "Internal Error: AEGP_EnableCommand";
+const char kCommandSuiteError[] = "Internal Error: AEGP Command Suite";
+const char kRegisterSuiteError[] = "Internal Error: AEGP Register Suite";
 
 constexpr int32_t kTransformSize = 2048;
 
@@ -157,6 +159,21 @@ A_Err FreeGlobalData(const AEGP_MemorySuite1& memory)
     return memory.AEGP_FreeMemHandle(self);
 }
 
+// Gives back what the entry acquired: the toolkit suites held, the wave-out devices, the view's
+// popup menu, the view resources and the state record itself (gData is gone afterwards).
+void ReleaseEntryState(const AEGP_MemorySuite1& memory)
+{
+    GlobalData& g = *gData;
+    ReleaseToolkitSuites();
+    ClosePlaybackDevices();
+    if (g.viewMenu) {
+        DestroyMenu(g.viewMenu);
+        g.viewMenu = nullptr;
+    }
+    ReleaseViewResources();
+    FreeGlobalData(memory);
+}
+
 // The starting values that zero does not give, the devices and the popup menu.
 void StoreStartValues()
 {
@@ -184,15 +201,16 @@ void StoreStartValues()
 A_Err AddCommandAndHooks(CallbackSuites& suites)
 {
     GlobalData& g = *gData;
-    // The menu command.
+    // The menu command, unless no unique command is given.
     A_Err err = A_Err_NONE;
     const AEGP_CommandSuite1* commands = UseCommandSuite(suites, err);
     AEGP_Command command = 0;
-    if (commands) {
+    bool failed = ReportError(err, kCommandSuiteError) != A_Err_NONE;
+    if (!failed) {
         err = commands->AEGP_GetUniqueCommand(&command);
+        failed = ReportError(err, kUniqueCommandError) != A_Err_NONE;
     }
     g.commandId = err == A_Err_NONE ? static_cast<A_u_long>(command) : 0;
-    bool failed = ReportError(err, kUniqueCommandError) != A_Err_NONE;
     if (failed || g.commandId == 0) {
         ShowHostMessage(kNoMenuMessage);
     } else {
@@ -200,14 +218,15 @@ A_Err AddCommandAndHooks(CallbackSuites& suites)
                                                AEGP_MENU_INSERT_SORTED);
         failed = ReportError(err, kInsertMenuError) != A_Err_NONE;
     }
-    // The three hooks; the registration stops at the first that fails.
+    // The three hooks, unless the command failed; stops at the first registration that fails.
     if (err == A_Err_NONE) {
         const AEGP_RegisterSuite2* registry = UseRegisterSuite(suites, err);
-        if (registry) {
+        failed = ReportError(err, kRegisterSuiteError) != A_Err_NONE;
+        if (!failed) {
             err = registry->AEGP_RegisterCommandHook(g.pluginId, AEGP_HP_BeforeAE, 0, CommandHook,
                                                      nullptr);
+            failed = ReportError(err, kCommandHookError) != A_Err_NONE;
         }
-        failed = ReportError(err, kCommandHookError) != A_Err_NONE;
         if (!failed) {
             err = registry->AEGP_RegisterUpdateMenuHook(g.pluginId, UpdateMenuHook, gData);
             failed = ReportError(err, kUpdateMenuHookError) != A_Err_NONE;
@@ -270,17 +289,19 @@ extern "C" A_Err GPMain_Beatbind(SPBasicSuite* basic, A_long majorVersion, A_lon
     // is added.
     if (!AcquireToolkitSuites()) {
         ShowHostMessage(kToolkitMessage);
-        ReleaseToolkitSuites();
-        ClosePlaybackDevices();
-        if (g.viewMenu) {
-            DestroyMenu(g.viewMenu);
-        }
-        ReleaseViewResources();
+        ReleaseEntryState(*memory);
         *globalRefcon = nullptr;
-        FreeGlobalData(*memory);
         return A_Err_NONE;
     }
-    return AddCommandAndHooks(suites);
+    // The menu command and the hooks. Without all three hooks nothing would give the state back
+    // at quit, so a failure gives it back now; hooks already registered then find no state and
+    // do nothing.
+    const A_Err hooksErr = AddCommandAndHooks(suites);
+    if (hooksErr != A_Err_NONE) {
+        ReleaseEntryState(*memory);
+        *globalRefcon = nullptr;
+    }
+    return hooksErr;
 }
 
 A_Err UpdateMenuHook(AEGP_GlobalRefcon global, AEGP_UpdateMenuRefcon refcon,

@@ -12,6 +12,21 @@ CallbackSuites::~CallbackSuites()
     }
 }
 
+const void* AcquireSuite(SPBasicSuite* basic, const char* name, A_long version, A_Err& err)
+{
+    const void* suite = nullptr;
+    const SPErr acquired = basic->AcquireSuite(name, version, &suite);
+    if (acquired != kSPNoError || !suite) {
+        if (acquired == kSPNoError) {
+            // Acquired without a table: given back at once, and the suite counts as missing.
+            basic->ReleaseSuite(name, version);
+        }
+        err = acquired != kSPNoError ? acquired : A_Err_MISSING_SUITE;
+        return nullptr;
+    }
+    return suite;
+}
+
 const void* UseSuite(CallbackSuites& scope, SPBasicSuite* basic, const char* name, A_long version,
                      A_Err& err)
 {
@@ -24,14 +39,8 @@ const void* UseSuite(CallbackSuites& scope, SPBasicSuite* basic, const char* nam
         err = A_Err_MISSING_SUITE;
         return nullptr;
     }
-    const void* suite = nullptr;
-    const SPErr acquired = basic->AcquireSuite(name, version, &suite);
-    if (acquired != kSPNoError || !suite) {
-        if (acquired == kSPNoError) {
-            // Acquired without a table: given back at once, and the suite counts as missing.
-            basic->ReleaseSuite(name, version);
-        }
-        err = acquired != kSPNoError ? acquired : A_Err_MISSING_SUITE;
+    const void* suite = AcquireSuite(basic, name, version, err);
+    if (!suite) {
         return nullptr;
     }
     scope.basic = basic;

@@ -37,6 +37,10 @@ const void* UseSuite(CallbackSuites& scope, const char* name, A_long version, A_
 const void* UseSuite(CallbackSuites& scope, SPBasicSuite* basic, const char* name, A_long version,
                      A_Err& err);
 
+// Acquires a suite that the caller holds beyond one callback and releases itself; null with `err`
+// set when the host does not give it (a suite given without a table is released at once).
+const void* AcquireSuite(SPBasicSuite* basic, const char* name, A_long version, A_Err& err);
+
 const AEGP_MemorySuite1* UseMemorySuite(CallbackSuites& scope, A_Err& err);
 const AEGP_CommandSuite1* UseCommandSuite(CallbackSuites& scope, A_Err& err);
 const AEGP_RegisterSuite2* UseRegisterSuite(CallbackSuites& scope, A_Err& err);

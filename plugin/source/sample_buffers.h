@@ -14,4 +14,7 @@ struct SampleBuffers {
     int16_t* mixedSamples;        // one sample per sample frame
     uint8_t stereoLoaded;
     uint8_t mixedLoaded;
+    // The host's Sound Data Suite, held from LoadClip until UnloadClip, so that the renderings
+    // can always be given back: acquiring it anew at that point could fail and leave them behind.
+    const AEGP_SoundDataSuite1* soundSuite;
 };

@@ -80,6 +80,27 @@ A_Err LoadRendering(const AEGP_ItemSuite4& itemSuite, const AEGP_SoundDataSuite1
     return A_Err_NONE;
 }
 
+// The Sound Data Suite for the renderings, acquired once and held until ReleaseSoundSuite.
+const AEGP_SoundDataSuite1* HoldSoundSuite(A_Err& err)
+{
+    SampleBuffers& s = gData->samples;
+    if (s.soundSuite) {
+        return s.soundSuite;
+    }
+    s.soundSuite = static_cast<const AEGP_SoundDataSuite1*>(
+        AcquireSuite(gData->basicSuite, kAEGPSoundDataSuite, kAEGPSoundDataSuiteVersion1, err));
+    return s.soundSuite;
+}
+
+void ReleaseSoundSuite()
+{
+    SampleBuffers& s = gData->samples;
+    if (s.soundSuite) {
+        s.soundSuite = nullptr;
+        gData->basicSuite->ReleaseSuite(kAEGPSoundDataSuite, kAEGPSoundDataSuiteVersion1);
+    }
+}
+
 // Moves a sample position to the nearest frame start, in the float arithmetic of the frame grid.
 // The result is 64-bit because a start near the end of the 32-bit range may round past it.
 int64_t SnapToFrame(int32_t start, double frameRate)
@@ -102,14 +123,12 @@ A_Err LoadClip()
 {
     GlobalData& g = *gData;
     SampleBuffers& s = g.samples;
-    // 1.
     SetProgressMessage(kLoadingClipText, false);
     OpenProgress();
-    // 2.
     s.stereoLoaded = 0;
     s.mixedLoaded = 0;
     const A_u_long scale = g.span.itemDuration.scale;
-    // 3. Worked in 64 bits: the span's ends fit 32 bits, their difference need not.
+    // The request's start and duration, worked in 64 bits: the span's ends fit 32 bits, their difference need not.
     const SpanTimes span = SourceSpanTimes();
     int64_t start = span.start;
     const int64_t duration = static_cast<int64_t>(span.end) - span.start;
@@ -128,7 +147,6 @@ A_Err LoadClip()
     }
     const A_Time startTime = {static_cast<A_long>(start), scale};
     const A_Time durationTime = {static_cast<A_long>(duration), scale};
-    // 4.
     s.clipStart = static_cast<int32_t>(
         std::trunc(static_cast<double>(start) / static_cast<double>(scale) * kSampleRate));
 
@@ -141,11 +159,10 @@ A_Err LoadClip()
         if (ReportError(err, kRenderError) != A_Err_NONE) {
             return err;
         }
-        const AEGP_SoundDataSuite1* sounds = UseSoundDataSuite(suites, err);
+        const AEGP_SoundDataSuite1* sounds = HoldSoundSuite(err);
         if (ReportError(err, kNumSamplesError) != A_Err_NONE) {
             return err;
         }
-        // 5.
         if (mixed) {
             SetProgressMessage(kLoadingMixedText, false);
             OpenProgress();
@@ -158,7 +175,7 @@ A_Err LoadClip()
             s.mixedLoaded = 1;
             SetAllInputs(kInputMixed);
         }
-        // 6.
+        // The stereo count overwrites the mixed one.
         if (stereo) {
             SetProgressMessage(kLoadingStereoText, false);
             OpenProgress();
@@ -172,15 +189,13 @@ A_Err LoadClip()
             SetAllInputs(kInputLeft);
         }
     }
-    // 7.
+    // The view shows the whole clip; the source cannot change under the loaded samples.
     g.view.viewStart = 0;
     g.view.viewLength = s.sampleCount;
-    // 8.
     EnableItem(kItemLoad, false);
     EnableItem(kItemStopTactline, true);
     EnableItem(kItemCompositionPopup, false);
     EnableItem(kItemLayerPopup, false);
-    // 9.
     CloseProgress();
     return A_Err_NONE;
 }
@@ -188,35 +203,29 @@ A_Err LoadClip()
 A_Err UnloadClip()
 {
     GlobalData& g = *gData;
-    // 1.
     if (g.dialogs.mainDialog) {
         EnableItem(kItemLoad, true);
         EnableItem(kItemStopTactline, false);
         EnableItem(kItemCompositionPopup, true);
         EnableItem(kItemLayerPopup, true);
     }
-    // 2.
+    // Each rendering is unlocked, then disposed of unless the unlock failed.
+    // The suite is held since the renderings were made; renderings made otherwise get it now.
+    // Without it they cannot be given back, and their handles are only dropped, so that nothing
+    // uses them again.
     SampleBuffers& s = g.samples;
     A_Err err = A_Err_NONE;
-    if (!s.stereoSound && !s.mixedSound) {
-        return err;
+    if ((s.stereoSound || s.mixedSound) && HoldSoundSuite(err)) {
+        if (s.stereoSound) {
+            err = ReleaseSound(*s.soundSuite, s.stereoSound);
+        }
+        if (s.mixedSound) {
+            err = ReleaseSound(*s.soundSuite, s.mixedSound);
+        }
     }
-    CallbackSuites suites;
-    const AEGP_SoundDataSuite1* sounds = UseSoundDataSuite(suites, err);
-    if (!sounds) {
-        // Without the suite the objects cannot be given back; the handles are dropped so that
-        // nothing uses them again.
-        s.stereoSound = nullptr;
-        s.mixedSound = nullptr;
-        return err;
-    }
-    if (s.stereoSound) {
-        err = ReleaseSound(*sounds, s.stereoSound);
-    }
-    if (s.mixedSound) {
-        err = ReleaseSound(*sounds, s.mixedSound);
-    }
-    // 3.
+    s.stereoSound = nullptr;
+    s.mixedSound = nullptr;
+    ReleaseSoundSuite();
     return err;
 }
 
@@ -228,7 +237,6 @@ void UpdateMemoryEstimate()
     const int64_t k = rate > 0.0 ? static_cast<int64_t>(std::trunc(static_cast<double>(n) / rate)) : 0;
     const bool mixed = BoxChecked(kItemMixedChannel);
     const bool stereo = BoxChecked(kItemStereoChannel);
-    // 1. to 3.
     int64_t estimate = 0;
     if (mixed) {
         estimate += 2 * n;
@@ -242,7 +250,7 @@ void UpdateMemoryEstimate()
             estimate += 12 * k;
         }
     }
-    // 4. Kept within the field's range, so that a huge span still reads as huge.
+    // Kept within the field's range, so that a huge span still reads as huge.
     if (estimate > std::numeric_limits<int32_t>::max()) {
         estimate = std::numeric_limits<int32_t>::max();
     }
@@ -250,7 +258,6 @@ void UpdateMemoryEstimate()
         estimate = 0;
     }
     g.span.memoryEstimate = static_cast<int32_t>(estimate);
-    // 5.
     char text[64];
     std::snprintf(text, sizeof text, "%s%d K", kMemoryEstimatePrefix,
                   static_cast<int>(g.span.memoryEstimate / 1024));

@@ -17,7 +17,8 @@ A_Err LoadClip();
 // Gives the loaded renderings back to the host: enables the "Tactline" button and the two source
 // popups and disables "Stop Tactline" (once the dialog exists); then, stereo first, unlocks each
 // sound data object and disposes of it (a failed unlock drops the handle without disposing) and
-// clears its handle. Returns the result of the last host call, 0 when there was nothing to release.
+// clears its handle. The Sound Data Suite, held since LoadClip acquired it, is given back last.
+// Returns the result of the last host call, 0 when there was nothing to release.
 A_Err UnloadClip();
 
 // Estimates the bytes that loading and analysing the current span need with the chosen renderings,

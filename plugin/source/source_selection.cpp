@@ -86,7 +86,7 @@ void AddEntry(ADMListRef list, ADMInt32 index, const char* text, ADMUserData use
     }
 }
 
-// Steps 3.1 to 3.4 of the layer list's refill: one entry per audio/video layer with sound of the
+// The layer list's entries: one entry per audio/video layer with sound of the
 // composition item, inserted at the front. Returns whether the remembered layer was among them;
 // stops at the first report.
 bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered)
@@ -105,14 +105,13 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
     if (ReportError(err, kItemFlagsError) != A_Err_NONE) {
         return false;
     }
-    // 3.1.
+    // The composition and its layers, each layer with the names of its source and itself.
     AEGP_CompH comp = nullptr;
     err = compSuite->AEGP_GetCompFromItem(compItem, &comp);
     if (ReportError(err, kCompFromItemError) != A_Err_NONE) {
         return false;
     }
     gData->span.comp = comp;
-    // 3.2.
     A_long count = 0;
     err = layerSuite->AEGP_GetCompNumLayers(comp, &count);
     if (ReportError(err, kLayerCountError) != A_Err_NONE) {
@@ -149,7 +148,7 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
         if ((flags & AEGP_ItemFlag_HAS_AUDIO) == 0) {
             continue;
         }
-        // 3.3. "source - (layer)".
+        // "source - (layer)".
         A_char layerName[AEGP_MAX_LAYER_NAME_SIZE] = {};
         A_char sourceName[AEGP_MAX_LAYER_NAME_SIZE] = {};
         err = layerSuite->AEGP_GetLayerName(layer, layerName, sourceName);
@@ -158,7 +157,7 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
         }
         char text[2 * AEGP_MAX_LAYER_NAME_SIZE + 8];
         std::snprintf(text, sizeof text, "%s - (%s)", sourceName, layerName);
-        // 3.4.
+        // The remembered layer is chosen again.
         const bool same = layer == remembered;
         AddEntry(list, 0, text, layer, same);
         found = found || same;
@@ -216,12 +215,11 @@ void FillCompositionList()
     if (!list) {
         return;
     }
-    // 1. The remembered choice.
+    // The remembered choice.
     const ADMUserData remembered = ChosenUserData(list);
     gData->adm.list->SetUserData(list, remembered);
-    // 2.
     RemoveAllEntries(list);
-    // 3. The first item (the root folder) is never listed.
+    // The first item (the root folder) is never listed.
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
@@ -269,18 +267,16 @@ bool FillLayerList(ADMItemRef popup)
     if (!list || !compositions) {
         return false;
     }
-    // 1.
+    // The remembered choice.
     const ADMUserData remembered = ChosenUserData(list);
     g.adm.list->SetUserData(list, remembered);
     bool found = false;
-    // 2.
     RemoveAllEntries(list);
-    // 3.
     if (g.adm.list->GetActiveEntry(compositions)) {
         found = AddSoundLayers(list, static_cast<AEGP_ItemH>(g.adm.list->GetUserData(compositions)),
                                remembered);
     }
-    // 4. After a report the dialog no longer holds the button's state of this fill.
+    // The button follows whether the remembered layer is still there. After a report the dialog no longer holds the button's state of this fill.
     if (g.dialogs.item[kItemLoad]) {
         g.adm.item->Enable(g.dialogs.item[kItemLoad], found);
     }

@@ -109,7 +109,8 @@ bool FormatCompTime(CallbackSuites& suites, int64_t layerTime, char* text)
     return ReportError(err, kFormatTimeError) == A_Err_NONE;
 }
 
-// Reads the layer's source, composition, frame rate and channel count (steps 4 to 7).
+// Reads the layer's source, composition, frame rate and channel count, sets the channel check
+// boxes to suit and writes the load format.
 bool ReadSourceFormat(CallbackSuites& suites)
 {
     GlobalData& g = *gData;
@@ -127,7 +128,6 @@ bool ReadSourceFormat(CallbackSuites& suites)
     if (ReportError(err, kItemTypeError) != A_Err_NONE) {
         return false;
     }
-    // 4.
     if (ReportError(layers->AEGP_GetLayerSourceItem(span.layer, &span.sourceItem),
                     kSourceItemError) != A_Err_NONE ||
         ReportError(layers->AEGP_GetLayerParentComp(span.layer, &span.comp), kParentCompError) !=
@@ -138,7 +138,7 @@ bool ReadSourceFormat(CallbackSuites& suites)
                     kItemTypeError) != A_Err_NONE) {
         return false;
     }
-    // 5. A composition's sound is always rendered as a pair.
+    // A composition's sound is always rendered as a pair; footage has its own channel count.
     A_long channels = 2;
     if (span.sourceItemType != AEGP_ItemType_COMP) {
         const AEGP_FootageSuite5* footage = UseFootageSuite(suites, err);
@@ -157,7 +157,7 @@ bool ReadSourceFormat(CallbackSuites& suites)
         }
         channels = format.num_channelsL;
     }
-    // 6.
+    // One channel leaves only the mixed rendering to choose; two offer both.
     ADMItemRef stereo = Item(kItemStereoChannel);
     ADMItemRef mixed = Item(kItemMixedChannel);
     if (stereo && mixed) {
@@ -172,7 +172,6 @@ bool ReadSourceFormat(CallbackSuites& suites)
             itemSuite->Enable(mixed, true);
         }
     }
-    // 7.
     g.loadFormat.sample_rateF = static_cast<double>(kSampleRate);
     g.loadFormat.encoding = AEGP_SoundEncoding_SIGNED_PCM;
     g.loadFormat.bytes_per_sampleL = 2;
@@ -180,7 +179,9 @@ bool ReadSourceFormat(CallbackSuites& suites)
     return true;
 }
 
-// Reads the item's duration and the layer's times in both time modes (steps 8 to 12).
+// Reads the item's duration and the layer's times in both time modes, each rescaled to the time
+// base. Stops at the first time that does not fit (after its one over-run report) and at a span
+// end past 32 bits; the span keeps the times read before.
 bool ReadSpanTimes(CallbackSuites& suites)
 {
     GlobalData& g = *gData;
@@ -195,31 +196,25 @@ bool ReadSpanTimes(CallbackSuites& suites)
     if (ReportError(err, kItemDurationError) != A_Err_NONE) {
         return false;
     }
-    // 8.
     A_Time itemDuration = {0, 1};
     if (ReportError(items->AEGP_GetItemDuration(span.sourceItem, &itemDuration),
-                    kItemDurationError) != A_Err_NONE) {
+                    kItemDurationError) != A_Err_NONE ||
+        !RescaleTime(itemDuration, scale)) {
         return false;
     }
-    RescaleTime(itemDuration, scale);
-    span.itemDuration = itemDuration;
-    // 9.
     A_Time inPoint = {0, 1};
     A_Time duration = {0, 1};
     if (ReportError(layers->AEGP_GetLayerInPoint(span.layer, AEGP_LTimeMode_LayerTime, &inPoint),
                     kInPointError) != A_Err_NONE ||
         ReportError(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_LayerTime, &duration),
-                    kDurationError) != A_Err_NONE) {
+                    kDurationError) != A_Err_NONE ||
+        !RescaleTime(inPoint, scale) || !RescaleTime(duration, scale)) {
         return false;
     }
-    RescaleTime(inPoint, scale);
-    RescaleTime(duration, scale);
-    span.layerIn = inPoint;
-    // 10.
-    if (!SpanEnd(span.layerIn, duration, span.layerOut)) {
+    A_Time layerOut = span.layerOut;
+    if (!SpanEnd(inPoint, duration, layerOut)) {
         return false;
     }
-    // 11.
     A_Time compIn = {0, 1};
     A_Time offset = {0, 1};
     A_Time compDuration = {0, 1};
@@ -229,33 +224,39 @@ bool ReadSpanTimes(CallbackSuites& suites)
             A_Err_NONE ||
         ReportError(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_CompTime,
                                                   &compDuration),
-                    kDurationError) != A_Err_NONE) {
+                    kDurationError) != A_Err_NONE ||
+        !RescaleTime(compIn, scale) || !RescaleTime(offset, scale) ||
+        !RescaleTime(compDuration, scale)) {
         return false;
     }
-    RescaleTime(compIn, scale);
-    RescaleTime(offset, scale);
-    RescaleTime(compDuration, scale);
+    A_Time compOut = span.compOut;
+    if (!SpanEnd(compIn, compDuration, compOut)) {
+        return false;
+    }
+    // Every time fits: the span takes them all at once, so a failure above leaves it whole.
+    span.itemDuration = itemDuration;
+    span.layerIn = inPoint;
+    span.layerOut = layerOut;
     span.compIn = compIn;
     span.layerOffset = offset;
-    // 12.
-    return SpanEnd(span.compIn, compDuration, span.compOut);
+    span.compOut = compOut;
+    return true;
 }
 
 }  // namespace
 
-void RescaleTime(A_Time& time, double newScale)
+bool RescaleTime(A_Time& time, double newScale)
 {
-    // 1.
     const double v = static_cast<double>(time.value) * newScale / static_cast<double>(time.scale);
-    // 2. A value that would not fit (or a time without a scale) stays as it was.
+    // A value that would not fit (or a time without a scale) stays as it was.
     if (!(v < 2147483647.0) || !(v + 0.5 > -2147483649.0) || newScale >= 4294967295.0 ||
         !(newScale >= 0.0)) {
         ShowHostMessage(kOverRunMessage);
-        return;
+        return false;
     }
-    // 3.
     time.value = static_cast<A_long>(std::trunc(v + 0.5));
     time.scale = static_cast<A_u_long>(std::trunc(newScale));
+    return true;
 }
 
 bool ReadLayerSource()
@@ -264,23 +265,25 @@ bool ReadLayerSource()
     if (!g.adm.item || !g.adm.list || !g.adm.entry || !g.dialogs.mainDialog) {
         return false;
     }
-    // 1.
     FillCompositionList();
     ADMItemRef layerPopup = g.dialogs.item[kItemLayerPopup];
     FillLayerList(layerPopup);
-    // 2.
     ADMListRef list = layerPopup ? g.adm.item->GetList(layerPopup) : nullptr;
     ADMEntryRef chosen = list ? g.adm.list->GetActiveEntry(list) : nullptr;
     if (!chosen) {
         SetItemEnabled(kItemLoad, false);
         return false;
     }
-    // 3.
     SetItemEnabled(kItemLoad, true);
     g.span.layer = static_cast<AEGP_LayerH>(g.adm.entry->GetUserData(chosen));
-    // 4. to 13.
     CallbackSuites suites;
-    return ReadSourceFormat(suites) && ReadSpanTimes(suites);
+    if (!ReadSourceFormat(suites) || !ReadSpanTimes(suites)) {
+        // The span no longer belongs to the chosen layer: loading it would render the wrong
+        // sound, or (after an over-run) a span in the host's own time units.
+        SetItemEnabled(kItemLoad, false);
+        return false;
+    }
+    return true;
 }
 
 SpanTimes SourceSpanTimes()
@@ -323,7 +326,6 @@ void ShowInOutPoints()
     GlobalData& g = *gData;
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
-    // 1.
     const PF_AdvTimeSuite1* times = UseTimeSuite(suites, err);
     if (ReportError(err, kDisplayPrefError) != A_Err_NONE) {
         return;
@@ -338,12 +340,11 @@ void ShowInOutPoints()
     if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
         return;
     }
-    // 2.
     const double scale = TimeScale();
     const SpanTimes span = SourceSpanTimes();
     const A_Time start = {span.start, static_cast<A_u_long>(scale)};
     const A_Time end = {span.end, static_cast<A_u_long>(scale)};
-    // 3.
+    // The span's ends in composition time, at the time base.
     A_Time compStart = {0, 1};
     A_Time compEnd = {0, 1};
     if (ReportError(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &start, &compStart),
@@ -352,20 +353,18 @@ void ShowInOutPoints()
                     kToCompTimeError) != A_Err_NONE) {
         return;
     }
-    RescaleTime(compStart, scale);
-    RescaleTime(compEnd, scale);
-    // 4. Frame numbers, divided and multiplied in double precision and rounded to floats once.
+    if (!RescaleTime(compStart, scale) || !RescaleTime(compEnd, scale)) {
+        return;
+    }
+    // Composition frame numbers, divided and multiplied in double precision and rounded to floats once.
     const double rate = g.span.compFrameRate;
     float cIn = static_cast<float>(compStart.value / scale * rate);
     float cOut = static_cast<float>(compEnd.value / scale * rate);
-    // 5.
     if (pref.nonDropFrame == 0) {
         cIn = DropFrameNumber(cIn);
         cOut = DropFrameNumber(cOut);
     }
-    // 6.
     g.span.spanLength = span.end - span.start;
-    // 7.
     ShowFrameNumber(kItemInPointLayer, static_cast<float>(span.start / scale * rate));
     ShowFrameNumber(kItemOutPointLayer, static_cast<float>(span.end / scale * rate));
     ShowFrameNumber(kItemInPointComp, cIn);
@@ -376,15 +375,12 @@ void ResetInOut()
 {
     GlobalData& g = *gData;
     RangeBar& bar = g.spanBar;
-    // 1.
     const double duration = g.span.itemDuration.value;
     if (duration > 0.0) {
         bar.low = static_cast<int32_t>(std::trunc(g.span.layerIn.value / duration * bar.max));
         bar.high = static_cast<int32_t>(std::trunc(g.span.layerOut.value / duration * bar.max));
     }
-    // 2.
     bar.followsLayer = 1;
-    // 3.
     if (ADMItemRef item = Item(kItemSpanBar)) {
         g.adm.item->Invalidate(item);
     }
@@ -396,11 +392,10 @@ void SpanBarChanged(RangeBar* bar)
     if (!bar || !gData->dialogs.mainDialog) {
         return;
     }
-    // 1.
+    // The composition list is left alone while a thumb is dragged.
     if (bar->dragMode == 0) {
         FillCompositionList();
     }
-    // 2.
     if (FillLayerList(gData->dialogs.item[kItemLayerPopup])) {
         ShowInOutPoints();
         UpdateMemoryEstimate();

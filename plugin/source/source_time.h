@@ -9,12 +9,15 @@
 
 // Rescales a host time to a new scale, rounding to the nearest unit (halves away from zero for
 // positive values: value + 0.5 truncated toward zero). A result that does not fit a signed 32-bit
-// value leaves the time unchanged and shows "Fatal Internal Error: Base conversion over-run.".
-void RescaleTime(A_Time& time, double newScale);
+// value leaves the time unchanged, shows "Fatal Internal Error: Base conversion over-run." and
+// returns false, so that the caller stops there rather than go on with a time in another scale.
+bool RescaleTime(A_Time& time, double newScale);
 
 // Refills both source popups, then reads the chosen layer's source item, composition, frame rate,
 // channel count and times into SourceSpan and LoadFormat. Returns false when no layer is chosen,
-// when a host call failed or when the span's end does not fit 32 bits.
+// when a host call failed, when a time does not fit the time base or when the span's end does not
+// fit 32 bits; in the last three cases the "Tactline" button is disabled, as the span kept is not
+// the chosen layer's.
 bool ReadLayerSource();
 
 struct SpanTimes {

@@ -1,4 +1,7 @@
 // Memory blocks: names, nested locks, the budget, dumps and leaks.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "aegp_fixture.h"
@@ -97,6 +100,20 @@ TEST_F(MemoryTest, RefusesBadArguments)
     EXPECT_EQ(memory_->AEGP_NewMemHandle(plugin_, "x", 1, 0, nullptr), A_Err_PARAMETER);
     // A handle of another kind is not a memory handle.
     EXPECT_EQ(memory_->AEGP_FreeMemHandle(reinterpret_cast<AEGP_MemHandle>(Item("Main"))), A_Err_PARAMETER);
+}
+
+}  // namespace
+}  // namespace aegp_test
+
+namespace aegp_test {
+namespace {
+
+TEST(DefaultMemoryLimit, IsHalfOfThePhysicalMemoryAndAtLeast64MiB)
+{
+    const uint64_t physical = static_cast<uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                              static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t limit = host::aegp::DefaultMemoryLimit();
+    EXPECT_EQ(limit, std::max<uint64_t>(physical / 2, uint64_t{64} << 20));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@ protected:
     host::aegp::HostOptions Options() override
     {
         host::aegp::HostOptions options;
-        options.memoryLimit = 200000;
+        // Room for the decoded files (352800 bytes for stereo.wav), a second of stereo (176400
+        // bytes) and its mix (352800), with some to spare.
+        options.memoryLimit = 1500000;
         return options;
     }
 
@@ -91,7 +93,8 @@ TEST_F(SoundTest, RefusesBadRequestsAndWhatExceedsTheBudget)
         {"stereo.wav", {44100.5, AEGP_SoundEncoding_SIGNED_PCM, 2, 2}, &second, A_Err_PARAMETER},
         {"Sounds", {44100, AEGP_SoundEncoding_SIGNED_PCM, 2, 2}, &second, A_Err_PARAMETER},
         {"missing.wav", {44100, AEGP_SoundEncoding_SIGNED_PCM, 2, 2}, &second, A_Err_GENERIC},
-        // 3 s of stereo is 529200 bytes, beyond the budget of 200000.
+        // 3 s of stereo is 529200 bytes, and its mix twice that: with the decoded file, beyond the
+        // budget.
         {"stereo.wav", {44100, AEGP_SoundEncoding_SIGNED_PCM, 2, 2}, &longer, A_Err_ALLOC},
     };
     for (const Case& c : cases) {

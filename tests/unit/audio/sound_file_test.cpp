@@ -1,6 +1,9 @@
 // Opening sound files: what their headers say, how a bad file fails, and the lazy decode.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -52,13 +55,18 @@ TEST(SoundFile, OpenReadsRateChannelsAndLengthOfEachFormat)
     }
 }
 
+enum class BadKind { File, Missing, Fifo, Folder };
+
 struct BadFileCase {
     const char* name;
-    const char* content;  // nullptr: the file does not exist
+    const char* content;
+    BadKind kind = BadKind::File;
 };
 
 const BadFileCase kBadFiles[] = {
-    {"missing.wav", nullptr},
+    {"missing.wav", nullptr, BadKind::Missing},
+    {"fifo.wav", nullptr, BadKind::Fifo},  // refused at once rather than waited on
+    {"folder.wav", nullptr, BadKind::Folder},
     {"garbage.wav", "this is not a sound file at all, just some text"},
     {"empty.flac", ""},
     {"cut.wav", "RIFF"},  // a header cut short
@@ -70,8 +78,11 @@ TEST(SoundFile, BadFileFailsAtOpenAndEveryRenderNamingTheFile)
     for (const BadFileCase& c : kBadFiles) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.name);
-        if (c.content != nullptr) {
-            std::ofstream(path, std::ios::binary) << c.content;
+        switch (c.kind) {
+        case BadKind::File: std::ofstream(path, std::ios::binary) << c.content; break;
+        case BadKind::Missing: break;
+        case BadKind::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+        case BadKind::Folder: std::filesystem::create_directory(path); break;
         }
         std::shared_ptr<const SoundFile> file = SoundFile::Open(path);
         EXPECT_FALSE(file->ok());
@@ -135,6 +146,102 @@ TEST(SoundFile, ConcurrentFirstRendersShareOneDecode)
     EXPECT_EQ(results[1], results[3]);
     EXPECT_EQ(results[0].size(), 10000u);
     EXPECT_EQ(results[1].size(), 20000u);
+}
+
+}  // namespace
+
+namespace {
+
+// A budget of a fixed number of bytes, as a host's memory limit.
+class FixedBudget : public SoundBudget {
+public:
+    explicit FixedBudget(uint64_t limit) : limit_(limit) {}
+    bool Reserve(uint64_t bytes) override
+    {
+        if (bytes > limit_ - used_) return false;
+        used_ += bytes;
+        peak_ = std::max(peak_, used_);
+        return true;
+    }
+    void Release(uint64_t bytes) override { used_ -= bytes; }
+    std::string Describe() const override
+    {
+        return std::to_string(used_) + " of " + std::to_string(limit_) + " bytes are in use";
+    }
+    uint64_t used() const { return used_; }
+    uint64_t peak() const { return peak_; }
+
+private:
+    uint64_t limit_;
+    uint64_t used_ = 0;
+    uint64_t peak_ = 0;
+};
+
+// An Ogg file cut short: libsndfile cannot find its last page and reports 2^63 - 1 frames.
+std::string WriteCutOgg(TempDir& dir)
+{
+    const std::string path = dir.File("cut.ogg");
+    const double freqs[] = {440.0, 660.0};
+    const double amps[] = {0.5, 0.5};
+    WriteSound(path, kOggVorbis, 22050, 2, Sines(44100, 22050, freqs, amps));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 3 / 4);
+    return path;
+}
+
+TEST(SoundFile, ACutOggPlaysWhatItHoldsWhateverItsHeaderClaims)
+{
+    TempDir dir;
+    const std::string path = WriteCutOgg(dir);
+    SoundSource source = Open(path);
+    ASSERT_TRUE(source.file()->ok()) << source.file()->status().message;
+    EXPECT_EQ(source.file()->frames(), INT64_MAX);
+    // Every render, not only the first, gives the span asked for: the sound the stream yields
+    // (libsndfile yields none from this file), then silence.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<int16_t> out;
+        const SoundStatus status = Render(source, Frames(0), Frames(4 * 44100), 44100, 2, out);
+        ASSERT_TRUE(status.ok()) << status.message;
+        ASSERT_EQ(out.size(), 2u * 4 * 44100);
+        EXPECT_EQ(out.back(), 0);
+    }
+    std::span<const float> decoded;
+    ASSERT_TRUE(source.file()->Decoded(decoded).ok());
+    EXPECT_LT(decoded.size(), 2u * 44100);
+}
+
+TEST(SoundFile, ADecodeBeyondTheBudgetFailsEveryRenderNamingTheFile)
+{
+    TempDir dir;
+    const std::string path = WriteCutOgg(dir);
+    SoundSource source = Open(path);
+    FixedBudget budget(100000);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<int16_t> out;
+        const SoundStatus status = Render(source, Frames(0), Frames(100), 44100, 2, out, &budget);
+        EXPECT_EQ(status.code, SoundError::OutOfMemory);
+        EXPECT_NE(status.message.find("'" + path + "': its decoded samples"), std::string::npos)
+            << status.message;
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(budget.used(), 0u);
+    }
+}
+
+TEST(SoundFile, EveryBufferOfARenderingIsReservedAndTheDecodedFileStaysReserved)
+{
+    TempDir dir;
+    const std::string path = dir.File("one-hertz.wav");
+    // A sound file at 1 Hz: its resampling margins alone are millions of frames at 44100 Hz.
+    WriteSound(path, kWav16, 1, 1, NoiseShorts(4000, 3));
+    SoundSource source = Open(path);
+    FixedBudget budget(uint64_t{64} << 20);
+    std::vector<int16_t> out;
+    const SoundStatus status = Render(source, Frames(1000, 1), Frames(1, 1), 44100, 1, out, &budget);
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(out.size(), 44100u);
+    // Held for good: the decoded file. At the peak: also the mix, the resampler's input and the
+    // frames wanted, each a few hundred kilobytes, never the margins.
+    EXPECT_EQ(budget.used(), 4001u * sizeof(float));
+    EXPECT_LT(budget.peak(), uint64_t{2} << 20);
 }
 
 }  // namespace

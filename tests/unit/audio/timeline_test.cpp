@@ -229,4 +229,38 @@ TEST_F(TimelineTest, TimelineThatContainsItselfStopsAtTheNestingLimit)
     loop->clips.clear();  // breaks the ownership cycle
 }
 
+// Thirty levels, each playing the one below twice: 2^30 clips if every place were rendered anew.
+// A shared timeline is rendered once per span: with both clips at the same place, or one frame
+// apart, the spans are few and the mix is exact. With the second clip 2^level frames earlier
+// every place asks for its own span, and the bound on the clips of one rendering ends it.
+TEST_F(TimelineTest, ASharedTimelineNestedDeeplyIsRenderedOncePerSpanAndTheWorkIsBounded)
+{
+    enum Shift { Same, OneFrame, Doubling };
+    for (const Shift shift : {Same, OneFrame, Doubling}) {
+        SCOPED_TRACE(shift);
+        SoundSource level = A.source;
+        for (int depth = 0; depth < 30; ++depth) {
+            const int64_t second = shift == Same ? 0 : shift == OneFrame ? 1 : -(int64_t{1} << depth);
+            const SoundTime window = Frames(int64_t{1} << 32);
+            level = Timeline("Level " + std::to_string(depth),
+                             {Clip(level, Frames(0), Frames(0), window),
+                              Clip(level, Frames(second), Frames(0), window)});
+        }
+        std::vector<int16_t> out;
+        const SoundStatus status = Render(level, Frames(0), Frames(2), 44100, 1, out);
+        if (shift != Doubling) {
+            ASSERT_TRUE(status.ok()) << status.message;
+            // At the same place: 2^30 copies of the file's frames, clipped. One frame apart:
+            // frame 0 is heard on one path only, frame 1 is frame 1 once and frame 0 thirty times.
+            const std::vector<int16_t> expected =
+                shift == Same ? std::vector<int16_t>{32767, 32767} : std::vector<int16_t>{10, 20 + 30 * 10};
+            EXPECT_EQ(out, expected);
+        } else {
+            EXPECT_EQ(status.code, SoundError::BadRequest);
+            EXPECT_NE(status.message.find("plays more than 100000 clips"), std::string::npos)
+                << status.message;
+        }
+    }
+}
+
 }  // namespace

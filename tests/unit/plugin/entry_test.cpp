@@ -1,4 +1,5 @@
 // The entry sequence, its failure paths, the update-menu hook and the death hook.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -194,7 +195,7 @@ struct RegistrationCase {
     const char* failing;
     std::vector<std::string> lines;  // after the transcript's menu line, if any
     bool menuInserted;
-    bool commandHooked;
+    A_Err code = A_Err_GENERIC;
 };
 
 void PrintTo(const RegistrationCase& c, std::ostream* os)
@@ -205,45 +206,59 @@ void PrintTo(const RegistrationCase& c, std::ostream* os)
 class RegistrationTest : public PluginTest,
                          public ::testing::WithParamInterface<RegistrationCase> {};
 
-TEST_P(RegistrationTest, AFailingCallGivesItsMessageThenTheSummary)
+TEST_P(RegistrationTest, AFailingCallGivesItsMessageThenTheSummaryAndGivesEverythingBack)
 {
     const RegistrationCase& c = GetParam();
-    Fail(c.failing);
-    EXPECT_EQ(Enter(), A_Err_GENERIC);
+    Fail(c.failing, std::nullopt, c.code);
+    EXPECT_EQ(Enter(), c.code);
     std::vector<std::string> expected;
     if (c.menuInserted) {
         expected.push_back(kMenuInsert);
     }
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     EXPECT_EQ(Transcript(), expected);
+    // No state is left behind: the hooks registered before the failure find none and do nothing.
+    EXPECT_EQ(gData, nullptr);
+    EXPECT_EQ(refcon_, nullptr);
+    EXPECT_EQ(host_->LeakLines(), std::vector<std::string>{});
     if (c.menuInserted) {
-        // The command exists but no hook delivers it unless the command hook was registered.
         host_->UpdateMenus();
-        EXPECT_EQ(host_->DispatchCommand(*Command()), c.commandHooked);
+        EXPECT_FALSE(host_->DispatchCommand(*Command()));
     }
+    Quit();
+    EXPECT_EQ(host_->LeakLines(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entry, RegistrationTest,
     ::testing::Values(
+        RegistrationCase{"AEGP Command Suite",
+                         {Box("Internal Error: AEGP Command Suite"),
+                          Info("Unable to add Velmora Tactline to menu."), Info(kHooksMessage)},
+                         false, A_Err_MISSING_SUITE},
         RegistrationCase{"AEGP_GetUniqueCommand",
                          {Box("Internal Error: AEGP_GetUniqueCommand"),
                           Info("Unable to add Velmora Tactline to menu."), Info(kHooksMessage)},
-                         false, false},
+                         false},
         RegistrationCase{"AEGP_InsertMenuCommand",
                          {Box("Internal Error: AEGP_InsertMenuCommand"), Info(kHooksMessage)},
-                         false, false},
+                         false},
+        RegistrationCase{"AEGP Register Suite",
+                         {Box("Internal Error: AEGP Register Suite"), Info(kHooksMessage)}, true,
+                         A_Err_MISSING_SUITE},
         RegistrationCase{"AEGP_RegisterCommandHook",
                          {Box("Internal Error: AEGP_RegisterCommandHook"), Info(kHooksMessage)},
-                         true, false},
+                         true},
         RegistrationCase{"AEGP_RegisterUpdateMenuHook",
                          {Box("Internal Error: AEGP_RegisterUpdateMenuHook"), Info(kHooksMessage)},
-                         true, true},
+                         true},
         RegistrationCase{"AEGP_RegisterDeathHook",
                          {Box("Internal Error: AEGP_RegisterDeathHook"), Info(kHooksMessage)},
-                         true, true}),
+                         true}),
     [](const ::testing::TestParamInfo<RegistrationCase>& info) {
-        return std::string(info.param.failing);
+        std::string name = info.param.failing;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
     });
 
 TEST_F(PluginTest, TheUpdateMenuHookEnablesTheCommandInEveryState)

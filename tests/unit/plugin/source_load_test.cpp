@@ -32,7 +32,7 @@ const char kEdgeProjectText[] = R"({
       "frameRate": 30, "duration": 60000,
       "layers": [ { "name": "Between", "source": 1, "inPoint": { "value": 1000, "scale": 44100 },
                     "duration": { "value": 20000, "scale": 44100 } },
-                  { "name": "Empty", "source": 5 },
+                  { "name": "Empty", "source": 5, "duration": 2 },
                   { "name": "Long", "source": 2, "inPoint": 40000, "duration": 20000 } ] }
   ]
 })";
@@ -156,6 +156,21 @@ TEST_F(LoadClipTest, BothRenderingsHoldExactlyTheSpanMixedFirstAndStayLocked)
     ExpectControlsReleased();
     Quit();
     EXPECT_TRUE(host_->LeakLines().empty());
+}
+
+// The renderings are given back with the suite they were made with: a Sound Data Suite that can
+// no longer be acquired when "Stop Tactline" comes leaves nothing behind.
+TEST_F(LoadClipTest, TheRenderingsGoBackEvenWhenTheirSuiteCanNoLongerBeAcquired)
+{
+    ChooseLayer("Beat Comp", "stereo.wav - (Stereo)", true, true);
+    ASSERT_EQ(LoadClip(), A_Err_NONE);
+    Fail("AEGP Sound Data Suite");
+    EXPECT_EQ(UnloadClip(), A_Err_NONE);
+    EXPECT_EQ(gData->samples.stereoSound, nullptr);
+    EXPECT_EQ(gData->samples.mixedSound, nullptr);
+    host_->Failures().Clear();
+    Quit();
+    EXPECT_EQ(host_->LeakLines(), std::vector<std::string>{});
 }
 
 TEST_F(LoadClipTest, OnlyTheCheckedRenderingIsRequested)

@@ -1,4 +1,5 @@
 #include "host/project/project_file.h"
+#include "host/project/regular_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -249,6 +250,13 @@ std::vector<BrokenCase> BrokenCases()
         {"negative frame rate",
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": {"num": -30, "den": 1}, "duration": 1})"),
          "/items/0/frameRate/num: frame rate must be positive"},
+        {"frame rate numerator past 32 bits",
+         File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": {"num": 1099511627776, "den": 1}, "duration": 1})"),
+         "/items/0/frameRate/num: frame rate numerator 1099511627776 is larger than 4294967295"},
+        {"number beyond a double", File(R"({"id": 1, "name": "a", "type": "folder", "parent": 1e400})"),
+         "broken.json: /items/0/parent: the number 1e400 is beyond the range of a double"},
+        {"number beyond a double in an array", File(kSolid + R"(, {"id": 2, "type": "footage", "name": "S", "width": 2, "height": 2, "color": [1, 1e400, 1]})"),
+         "broken.json: /items/1/color/1: the number 1e400 is beyond the range of a double"},
         {"odd frame rate",
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 0.3333, "duration": 1})"),
          "/items/0/frameRate: frame rate 0.3333 is not an integer"},
@@ -403,6 +411,14 @@ TEST_F(AtomicSave, ReplacesTheFileKeepingItsModeAndNoTemporary)
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
+    // Another user's file, saved by one who may give files away, stays that user's.
+    if (::chown(path.c_str(), 4321, 4321) == 0) {
+        ASSERT_TRUE(SaveProject(original_, path, error)) << error;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4321u);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
 }
 
 TEST_F(AtomicSave, MissingFolderFailsNamingThePath)
@@ -415,16 +431,69 @@ TEST_F(AtomicSave, MissingFolderFailsNamingThePath)
     EXPECT_TRUE(Names(folder_.path()).empty());
 }
 
-TEST_F(AtomicSave, FailedRenameRemovesTheTemporaryAndKeepsTheTarget)
+TEST_F(AtomicSave, WritesThroughSymbolicLinksToTheirTarget)
 {
-    // A folder where the file should go: everything succeeds up to the rename.
-    std::filesystem::path path = folder_ / "p.json";
-    std::filesystem::create_directories(path / "inside");
+    std::filesystem::create_directories(folder_ / "real");
+    const std::filesystem::path target = folder_ / "real/p.json";
     std::string error;
-    EXPECT_FALSE(SaveProject(original_, path, error));
-    EXPECT_NE(error.find("cannot save '" + path.string() + "': cannot replace it"), std::string::npos) << error;
-    EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
-    EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+    ASSERT_TRUE(SaveProject(original_, target, error)) << error;
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    // A relative link to a relative link: each is read from its own folder.
+    std::filesystem::create_symlink("real/p.json", folder_ / "near.json");
+    std::filesystem::create_directories(folder_ / "links");
+    std::filesystem::create_symlink("../near.json", folder_ / "links/far.json");
+    ASSERT_TRUE(SaveProject(changed_, folder_ / "links/far.json", error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "near.json"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "links/far.json"));
+    EXPECT_EQ(LoadOrFail(target), changed_);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(folder_ / "real"), std::vector<std::string>{"p.json"});
+    // A dangling link gets its target made; a loop is refused.
+    std::filesystem::create_symlink("real/new.json", folder_ / "dangling.json");
+    ASSERT_TRUE(SaveProject(changed_, folder_ / "dangling.json", error)) << error;
+    EXPECT_EQ(LoadOrFail(folder_ / "real/new.json"), changed_);
+    std::filesystem::create_symlink("loop.json", folder_ / "loop.json");
+    EXPECT_FALSE(SaveProject(changed_, folder_ / "loop.json", error));
+    EXPECT_NE(error.find("cannot follow its symbolic links"), std::string::npos) << error;
+}
+
+// Targets that a save must not replace: each is refused with a reason and stays as it was.
+TEST_F(AtomicSave, RefusesTargetsThatAreNotPlainWritableFiles)
+{
+    std::string error;
+    const std::filesystem::path readOnly = folder_ / "read-only.json";
+    ASSERT_TRUE(SaveProject(original_, readOnly, error)) << error;
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::filesystem::path linked = folder_ / "linked.json";
+    ASSERT_TRUE(SaveProject(original_, linked, error)) << error;
+    std::filesystem::create_hard_link(linked, folder_ / "other-name.json");
+    const std::filesystem::path fifo = folder_ / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::filesystem::path inFolder = folder_ / "folder.json";
+    std::filesystem::create_directories(inFolder / "inside");
+    std::filesystem::create_symlink("fifo.json", folder_ / "to-fifo.json");
+    const struct {
+        std::filesystem::path path;
+        std::string reason;
+    } kCases[] = {
+        {readOnly, "cannot save '" + readOnly.string() + "': it is read-only"},
+        {linked, "cannot save '" + linked.string() + "': it has 2 hard links, which replacing it would split"},
+        {fifo, "cannot save '" + fifo.string() + "': it is not a regular file"},
+        {inFolder, "cannot save '" + inFolder.string() + "': it is not a regular file"},
+        {folder_ / "to-fifo.json", "'" + (folder_ / "fifo.json").string() + "' is not a regular file"},
+    };
+    const std::vector<std::string> before = Names(folder_.path());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_FALSE(SaveProject(changed_, c.path, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(Names(folder_.path()), before);
+    EXPECT_EQ(LoadOrFail(readOnly), original_);
+    EXPECT_EQ(LoadOrFail(folder_ / "other-name.json"), original_);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(AtomicSave, UnwritableFolderLeavesTheOriginalUntouched)
@@ -442,6 +511,43 @@ TEST_F(AtomicSave, UnwritableFolderLeavesTheOriginalUntouched)
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     EXPECT_EQ(ReadText(path), before);
     EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+using testing::TempFolder;
+
+// Paths that are no project file: each is refused at once with the path and the reason, without
+// reading a device or a FIFO.
+TEST(ProjectFile, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    TempFolder folder;
+    const std::filesystem::path fifo = folder / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::filesystem::path huge = folder / "huge.json";
+    {
+        std::ofstream out(huge);
+    }
+    std::filesystem::resize_file(huge, kMaxProjectBytes + 1);
+    const struct {
+        std::filesystem::path path;
+        std::string message;
+    } kCases[] = {
+        {"/dev/zero", "'/dev/zero': not a regular file but a device, not a project file"},
+        {folder.path(), "'" + folder.path().string() + "': is a folder, not a project file"},
+        {fifo, "'" + fifo.string() + "': not a regular file but a FIFO, not a project file"},
+        {huge, "'" + huge.string() + "': the file is larger than the 67108864 bytes a project file may hold"},
+    };
+    for (const auto& c : kCases) {
+        Project project;
+        std::string error;
+        EXPECT_FALSE(LoadProject(c.path, project, error));
+        EXPECT_EQ(error, c.message);
+    }
 }
 
 }  // namespace
