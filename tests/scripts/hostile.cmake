@@ -43,8 +43,8 @@ dialog_error(popup_number_past_32_bits "set \"Sample\" 7 \"#4294967296\"" "set: 
 dialog_error(slider_out_of_range "set \"Sample\" 8 101" "set: item 8 \\(ADM Slider Type\\) of \"Sample\" takes a value from 0 to 100, not 101")
 dialog_error(spin_out_of_range "set \"Sample\" 5 -1e12" "set: item 5 \\(ADM Spin Edit Type\\) of \"Sample\" takes a value from")
 
-# The failure-injection sweep over the load-and-analyse session, under the asan preset, split into
-# four tests that run side by side.
+# The failure-injection sweep over a session from loading to writing keyframes, under the asan
+# preset, split into four tests that run side by side.
 if(TACTLINE_SANITIZE STREQUAL "address" OR TACTLINE_FAILURE_SWEEP)
   foreach(part RANGE 3)
     add_test(NAME script_failure_sweep_${part}
