@@ -415,6 +415,8 @@ void EndSelection(int32_t x)
         RefreshOutput();
         RedrawView();
         InvalidateItem(kItemSpectrum);
+        // The meters show the current frame's sums, as after the arrow keys and a scrub.
+        InvalidateMeters();
         return;
     }
     view.inOutActive = 1;
