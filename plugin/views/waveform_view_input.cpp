@@ -345,6 +345,12 @@ void PickImpulse(int32_t x)
     out = std::min<int64_t>(out, g.samples.sampleCount);
     view.inPoint = static_cast<int32_t>(in);
     view.inOutLength = static_cast<int32_t>(std::max<int64_t>(out - in, 0));
+    // The range's text follows the range, as after a dragged selection; otherwise it would go on
+    // showing no range, or an earlier one, while this range is inverted and plays.
+    ShowInOutRangeTime();
+    if (!Live()) {
+        return;
+    }
     StartPlayback();
     if (!Live()) {
         return;
@@ -409,6 +415,8 @@ void EndSelection(int32_t x)
         RefreshOutput();
         RedrawView();
         InvalidateItem(kItemSpectrum);
+        // The meters show the current frame's sums, as after the arrow keys and a scrub.
+        InvalidateMeters();
         return;
     }
     view.inOutActive = 1;

@@ -78,6 +78,23 @@ TEST_F(LevelMeterTest, TheMeterShowsTheCurrentFramesSumAsABlackBarBetweenItsHand
     EXPECT_EQ(Pixel(kItemPositiveMeter, 19, 120), kWhite);
 }
 
+// A click in the waveform view moves the current frame, and the meters show the new frame's sum,
+// as after the arrow keys.
+TEST_F(LevelMeterTest, TheMetersFollowTheCurrentPointThatAClickInTheWaveformViewSets)
+{
+    GlobalData& g = *gData;
+    UnalignedFloat* positive = g.analysis.trackValues[0][kStagePositive];
+    for (int32_t f = 0; f <= g.analysis.frameCount; ++f) {
+        positive[f] = f == 3 ? 0.0f : 0.5f;
+    }
+    g.currentFrame.store(3);
+    Repaint(kItemPositiveMeter);
+    ASSERT_EQ(Pixel(kItemPositiveMeter, 19, 72), kWhite);
+    ASSERT_TRUE(host::adm::Click(ItemRef(kItemWaveformView), ADMPoint{200, 100}));
+    ASSERT_NE(g.currentFrame.load(), 3);
+    EXPECT_EQ(Pixel(kItemPositiveMeter, 19, 72), kBlack);
+}
+
 struct HandleDrag {
     const char* what;
     int from;  // y of the press, with the handles at 0 and 123
