@@ -111,17 +111,30 @@ struct LiveSession::Impl {
 
     // A window manager's resize, within the window's limits; a fixed window, and a size below one
     // pixel, keep the size they have. A dialog learns of it through its bounds notification.
+    // A size the window took is shown by the presenter as any change of a window's rectangle is.
+    // Only when the window kept its rectangle although another size was asked for is the desktop
+    // window told to take it back: telling it after every resize could undo a newer resize that
+    // the window manager made meanwhile.
     void Resize(HWND hwnd, int width, int height)
     {
+        RECT before{};
+        GetWindowRect(hwnd, &before);
         WindowFrame frame;
         if (width >= 1 && height >= 1 && FrameOf(hwnd, frame) && frame.resizable) {
-            width = std::max(width, frame.minWidth);
-            height = std::max(height, frame.minHeight);
-            if (frame.maxWidth > 0) width = std::min(width, frame.maxWidth);
-            if (frame.maxHeight > 0) height = std::min(height, frame.maxHeight);
-            SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            const int kept = std::max(width, frame.minWidth);
+            const int keptHeight = std::max(height, frame.minHeight);
+            SetWindowPos(hwnd, nullptr, 0, 0,
+                         frame.maxWidth > 0 ? std::min(kept, frame.maxWidth) : kept,
+                         frame.maxHeight > 0 ? std::min(keptHeight, frame.maxHeight) : keptHeight,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-        presenter.ResetGeometry(hwnd);
+        RECT after{};
+        GetWindowRect(hwnd, &after);
+        const bool unchanged = after.left == before.left && after.top == before.top &&
+                               after.right == before.right && after.bottom == before.bottom;
+        if (unchanged && (width != after.right - after.left || height != after.bottom - after.top)) {
+            presenter.ResetGeometry(hwnd);
+        }
     }
 
     void SendMouse(HWND target, UINT message, WPARAM keys, POINT screen)
