@@ -9,7 +9,19 @@
 
 #include "plugin/analysis/analysis_state.h"
 
+// The instruction sets the transform is compiled for. Every path gives the same bits; the widest
+// one the processor runs is the fastest.
+enum class TransformPath : int32_t {
+    kPlain,   // what every processor of the architecture runs
+    kAvx2,    // eight lanes
+    kAvx512,  // sixteen lanes
+};
+
+// Whether this processor runs `path`.
+bool TransformPathSupported(TransformPath path);
+
 struct TransformPlan {
+    TransformPath path;  // BuildTransformPlan picks the widest supported one
     int32_t size;
     int32_t stages;
     alignas(64) float window[kFftSize];
@@ -19,7 +31,8 @@ struct TransformPlan {
     bool gathers;
     alignas(64) int32_t sourceOf[kFftSize];
     alignas(64) float windowAt[kFftSize];
-    // When the table is the usual bit reversal (and N >= 64): seen as 8 rows of N / 8, the work
+    // When the table is the usual bit reversal (and N >= 64) and the first twiddle of the first
+    // three stages is (1, 0): seen as 8 rows of N / 8, the work
     // array's row u, column v takes input 8 * sourceRow[v] + rev3(u), so it is filled by 8 x 8
     // transposes of contiguous input.
     bool transposes;
