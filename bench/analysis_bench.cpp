@@ -174,6 +174,29 @@ BENCHMARK(BM_Transform)
     ->Arg(static_cast<int>(TransformPath::kAvx512))
     ->Unit(benchmark::kMicrosecond);
 
+// Transforms of successive windows of the left channel, a third of a frame apart.
+void BM_TransformWalk(benchmark::State& state)
+{
+    LoadedClip& clip = LoadedClip::Get();
+    auto plan = std::make_unique<TransformPlan>();
+    BuildTransformPlan(clip.state->analysis, *plan);
+    auto scratch = std::make_unique<TransformScratch>();
+    std::vector<float> magnitudes(kHalfSize);
+    int32_t start = 0;
+    const bool samples = state.range(0) != 0;
+    std::vector<float> input = ClipWindow(clip, 44100);
+    for (auto _ : state) {
+        start += state.range(0) == 2 ? 0 : 490;
+        if (start + kFftSize >= kClipSamples) start = 0;
+        const WindowInput in = samples ? WindowInput{nullptr, clip.stereo.data() + 2 * start, 2, 0}
+                                       : WindowInput{input.data(), nullptr, 1, 0};
+        TransformWindow(*plan, in, magnitudes.data(), MagnitudeStore::kKeepLargest, *scratch);
+        benchmark::DoNotOptimize(magnitudes.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TransformWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 // FFTW's own transform alone, planned with FFTW_MEASURE, on a window of the clip.
 void BM_FftwBareTransform(benchmark::State& state)
 {

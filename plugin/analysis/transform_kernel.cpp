@@ -1,6 +1,8 @@
 #include "plugin/analysis/transform_kernel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -63,8 +65,8 @@ void TransformPlain(const TransformPlan& plan, float* re, float* im)
 
 
 // The whole transform in the plain order, for sizes too small for the vector stages.
-void TransformSmall(const TransformPlan& plan, const float* input, float* magnitudes,
-                    TransformScratch& scratch)
+void TransformSmall(const TransformPlan& plan, const WindowInput& input, float* magnitudes,
+                    MagnitudeStore store, TransformScratch& scratch)
 {
     const int32_t n = plan.size;
     float* re = scratch.re;
@@ -73,15 +75,22 @@ void TransformSmall(const TransformPlan& plan, const float* input, float* magnit
     std::memset(im, 0, sizeof(float) * n);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = plan.bitReverse[i];
+        const float value =
+            input.values ? input.values[i]
+                         : static_cast<float>(
+                               input.frames[static_cast<ptrdiff_t>(i) * input.channels +
+                                            input.channel]);
         if (j >= 0 && j < n) {
-            re[j] = input[i] * plan.window[i];
+            re[j] = value * plan.window[i];
         }
     }
     TransformPlain(plan, re, im);
     for (int32_t k = 0; k < n / 2; ++k) {
         const float magnitude = std::sqrt(re[k] * re[k] + im[k] * im[k]);
-        magnitudes[k] = static_cast<float>(static_cast<double>(magnitude) * plan.weightLog[k] /
-                                           plan.weightDivisor);
+        const float value = static_cast<float>(static_cast<double>(magnitude) *
+                                               plan.weightLog[k] / plan.weightDivisor);
+        magnitudes[k] =
+            store == MagnitudeStore::kKeepLargest ? std::max(magnitudes[k], value) : value;
     }
 }
 
@@ -89,7 +98,9 @@ void TransformSmall(const TransformPlan& plan, const float* input, float* magnit
 namespace plain {
 constexpr int32_t kLanes = 8;
 #define SQUARE_ROOT_W(x) SquareRootsEach(x)
+#define TRANSFORM_TARGET
 #include "plugin/analysis/transform_kernel.inc"
+#undef TRANSFORM_TARGET
 #undef SQUARE_ROOT_W
 }  // namespace plain
 
@@ -99,7 +110,9 @@ constexpr int32_t kLanes = 8;
 namespace avx2 {
 constexpr int32_t kLanes = 8;
 #define SQUARE_ROOT_W(x) ((FloatW)_mm256_sqrt_ps((__m256)(x)))
+#define TRANSFORM_TARGET __attribute__((target("avx2")))
 #include "plugin/analysis/transform_kernel.inc"
+#undef TRANSFORM_TARGET
 #undef SQUARE_ROOT_W
 }  // namespace avx2
 #pragma GCC pop_options
@@ -110,7 +123,9 @@ namespace avx512 {
 constexpr int32_t kLanes = 16;
 // (The masked form: the unmasked one trips a false uninitialised-value warning in GCC 12.)
 #define SQUARE_ROOT_W(x) ((FloatW)_mm512_maskz_sqrt_ps(static_cast<__mmask16>(0xFFFF), (__m512)(x)))
+#define TRANSFORM_TARGET __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw")))
 #include "plugin/analysis/transform_kernel.inc"
+#undef TRANSFORM_TARGET
 #undef SQUARE_ROOT_W
 }  // namespace avx512
 #pragma GCC pop_options
@@ -195,37 +210,46 @@ bool TransformPathSupported(TransformPath path)
 #if defined(TRANSFORM_KERNEL_X86)
 namespace {
 
-__attribute__((target("avx2"))) void TransformAvx2(const TransformPlan& plan, const float* input,
-                                                   float* magnitudes, TransformScratch& scratch)
+__attribute__((target("avx2"))) void TransformAvx2(const TransformPlan& plan,
+                                                   const WindowInput& input, float* magnitudes,
+                                                   MagnitudeStore store, TransformScratch& scratch)
 {
-    avx2::Transform(plan, input, magnitudes, scratch);
+    avx2::TransformAny(plan, input, magnitudes, store, scratch);
 }
 
 __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw"))) void TransformAvx512(
-    const TransformPlan& plan, const float* input, float* magnitudes, TransformScratch& scratch)
+    const TransformPlan& plan, const WindowInput& input, float* magnitudes, MagnitudeStore store,
+    TransformScratch& scratch)
 {
-    avx512::Transform(plan, input, magnitudes, scratch);
+    avx512::TransformAny(plan, input, magnitudes, store, scratch);
 }
 
 }  // namespace
 #endif
 
-void TransformMagnitudes(const TransformPlan& plan, const float* input, float* magnitudes,
-                         TransformScratch& scratch)
+void TransformWindow(const TransformPlan& plan, const WindowInput& input, float* magnitudes,
+                     MagnitudeStore store, TransformScratch& scratch)
 {
     if (plan.size < kChunk || plan.stages < 4) {
-        TransformSmall(plan, input, magnitudes, scratch);
+        TransformSmall(plan, input, magnitudes, store, scratch);
         return;
     }
 #if defined(TRANSFORM_KERNEL_X86)
     if (plan.path == TransformPath::kAvx512) {
-        TransformAvx512(plan, input, magnitudes, scratch);
+        TransformAvx512(plan, input, magnitudes, store, scratch);
         return;
     }
     if (plan.path == TransformPath::kAvx2) {
-        TransformAvx2(plan, input, magnitudes, scratch);
+        TransformAvx2(plan, input, magnitudes, store, scratch);
         return;
     }
 #endif
-    plain::Transform(plan, input, magnitudes, scratch);
+    plain::TransformAny(plan, input, magnitudes, store, scratch);
+}
+
+void TransformMagnitudes(const TransformPlan& plan, const float* input, float* magnitudes,
+                         TransformScratch& scratch)
+{
+    TransformWindow(plan, WindowInput{input, nullptr, 1, 0}, magnitudes, MagnitudeStore::kReplace,
+                    scratch);
 }

@@ -54,6 +54,24 @@ struct TransformScratch {
 // Takes the tables that PrepareTransform built.
 void BuildTransformPlan(const AnalysisState& tables, TransformPlan& plan);
 
+// The values of one window: plan.size floats, or, when `values` is null, plan.size samples of one
+// channel of a buffer of 16-bit sample frames: value i is frames[i * channels + channel], with
+// channels 1 or 2 (only whole sample frames are read).
+struct WindowInput {
+    const float* values;
+    const int16_t* frames;
+    int32_t channels;
+    int32_t channel;
+};
+
+// How the magnitudes are written: over what the array holds, or as the larger of the new value and
+// the one already there (the largest of several windows, bin by bin).
+enum class MagnitudeStore : int32_t { kReplace, kKeepLargest };
+
+// Transforms a window and writes or merges its plan.size / 2 weighted magnitudes.
+void TransformWindow(const TransformPlan& plan, const WindowInput& input, float* magnitudes,
+                     MagnitudeStore store, TransformScratch& scratch);
+
 // Transforms plan.size input values and writes the plan.size / 2 weighted magnitudes; the output
 // may be the input.
 void TransformMagnitudes(const TransformPlan& plan, const float* input, float* magnitudes,
