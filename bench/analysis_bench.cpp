@@ -51,6 +51,7 @@ struct LoadedClip {
     std::vector<int16_t> mixed;
     std::vector<int16_t> stereo;
     int32_t rowEstimate = 0;
+    std::unique_ptr<bench::FftwAnalysis> fftw;
 
     LoadedClip()
     {
@@ -102,6 +103,16 @@ struct LoadedClip {
     {
         ReleaseAnalysis();
         gData = nullptr;
+    }
+
+    // The FFTW reference, planned once for the whole run.
+    bench::FftwAnalysis& Fftw()
+    {
+        if (!fftw) {
+            fftw = std::make_unique<bench::FftwAnalysis>(
+                std::span<const float>(state->analysis.window, kFftSize));
+        }
+        return *fftw;
     }
 
     static LoadedClip& Get()
@@ -201,7 +212,7 @@ BENCHMARK(BM_TransformWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecon
 void BM_FftwBareTransform(benchmark::State& state)
 {
     LoadedClip& clip = LoadedClip::Get();
-    bench::FftwAnalysis fftw(std::span<const float>(clip.state->analysis.window, kFftSize));
+    bench::FftwAnalysis& fftw = clip.Fftw();
     for (auto _ : state) {
         benchmark::DoNotOptimize(fftw.TransformOnly());
     }
@@ -257,7 +268,7 @@ void BM_SpectrumAnalysis(benchmark::State& state)
     AnalysisState& a = clip.state->analysis;
     const unsigned workers = static_cast<unsigned>(state.range(0));
     const bool compare = workers == 1;
-    bench::FftwAnalysis fftw(std::span<const float>(a.window, kFftSize));
+    bench::FftwAnalysis& fftw = clip.Fftw();
     const size_t planeFloats = static_cast<size_t>(clip.rowEstimate) * kBands;
     std::vector<float> reference(3 * planeFloats, 0.0f);
     const Channel channels[] = {{clip.stereo.data(), 2, 0, kPlaneLeft},

@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -29,6 +30,8 @@ std::unique_ptr<T, FftwFree> FftwArray(size_t count)
 {
     return std::unique_ptr<T, FftwFree>(static_cast<T*>(fftwf_malloc(sizeof(T) * count)));
 }
+
+constexpr int kPlanAttempts = 3;
 
 }  // namespace
 
@@ -126,6 +129,20 @@ template <ptrdiff_t Stride>
     return result;
 }
 
+// The shortest of a few timed runs of 200 transforms.
+double FastestRun(fftwf_plan plan)
+{
+    double best = 0.0;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 200; ++i) fftwf_execute(plan);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (run == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
 // One copy of the row loop for each vector width the processor may have.
 __attribute__((target_clones("avx512f", "avx2", "default"))) FftwAnalysis::Result AnalyseRows(
     FftwAnalysis::Plan& p, const int16_t* samples, ptrdiff_t stride, ptrdiff_t offset,
@@ -147,8 +164,24 @@ FftwAnalysis::FftwAnalysis(std::span<const float> window) : plan_(std::make_uniq
     for (int k = 0; k < kBins; ++k) {
         plan_->weight.get()[k] = static_cast<float>(std::log(k + 2.0) / std::log(kBins + 1.0));
     }
-    plan_->plan =
-        fftwf_plan_dft_r2c_1d(kSize, plan_->input.get(), plan_->output.get(), FFTW_MEASURE);
+    // Planning measures candidate plans, and on a busy machine one bad measurement can leave FFTW
+    // with a slower plan; so it plans a few times afresh and keeps the plan that runs fastest.
+    double best = 0.0;
+    for (int attempt = 0; attempt < kPlanAttempts; ++attempt) {
+        fftwf_forget_wisdom();
+        fftwf_plan candidate =
+            fftwf_plan_dft_r2c_1d(kSize, plan_->input.get(), plan_->output.get(), FFTW_PATIENT);
+        if (!candidate) continue;
+        std::fill(plan_->input.get(), plan_->input.get() + kSize, 0.0f);
+        const double seconds = FastestRun(candidate);
+        if (!plan_->plan || seconds < best) {
+            if (plan_->plan) fftwf_destroy_plan(plan_->plan);
+            plan_->plan = candidate;
+            best = seconds;
+        } else {
+            fftwf_destroy_plan(candidate);
+        }
+    }
     if (!plan_->plan) throw std::runtime_error("FftwAnalysis: FFTW made no plan");
     std::fill(plan_->input.get(), plan_->input.get() + kSize, 0.0f);
 }

@@ -1,7 +1,9 @@
 // The spectrum analysis of one channel computed with FFTW, written as a user who wanted speed would
 // write it around FFTW's real-input plan: the same frame grid, window, frequency weighting, three
 // windows per row and band maxima as the plug-in's, with a vectorised sample fill and magnitude pass
-// (no errno in the loop) and a plan measured once when the object is made. Its values agree with the
+// (no errno in the loop) and a plan measured once when the object is made (FFTW_PATIENT: the
+// measured plan with the widest search, so that a noisy machine is less likely to leave FFTW with
+// a slower plan than FFTW_MEASURE would find on a quiet one). Its values agree with the
 // plug-in's to rounding, not bit for bit.
 #pragma once
 
@@ -14,8 +16,8 @@ namespace bench {
 
 class FftwAnalysis {
 public:
-    // `window` holds 2048 values (the plug-in's window table). Plans with FFTW_MEASURE, so making
-    // one takes a moment; the analysis itself never plans.
+    // `window` holds 2048 values (the plug-in's window table). Plans by measuring, so making one
+    // takes a moment; the analysis itself never plans.
     explicit FftwAnalysis(std::span<const float> window);
     ~FftwAnalysis();
     FftwAnalysis(const FftwAnalysis&) = delete;

@@ -181,6 +181,8 @@ void PrefetchNextRow(const ChannelSource& source, const RowGrid& grid, int32_t p
     const char* last = reinterpret_cast<const char*>(source.samples + to * source.stride);
     for (const char* p = first; p < last; p += 64) {
         __builtin_prefetch(p);
+        // Without an effect of its own the loop would be dropped, prefetches and all.
+        asm volatile("" : : "r"(p));
     }
 }
 
