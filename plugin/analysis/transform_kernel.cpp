@@ -63,7 +63,6 @@ void TransformPlain(const TransformPlan& plan, float* re, float* im)
     }
 }
 
-
 // The whole transform in the plain order, for sizes too small for the vector stages.
 void TransformSmall(const TransformPlan& plan, const WindowInput& input, float* magnitudes,
                     MagnitudeStore store, TransformScratch& scratch)
@@ -94,7 +93,9 @@ void TransformSmall(const TransformPlan& plan, const WindowInput& input, float* 
     }
 }
 
-// The vector transform once for each instruction set.
+// The vector transform once for each instruction set: eight lanes for the plain set (each vector
+// operation formed from narrower ones where the processor has no eight-lane vectors), eight for
+// AVX2 and sixteen for AVX-512.
 namespace plain {
 constexpr int32_t kLanes = 8;
 #define SQUARE_ROOT_W(x) SquareRootsEach(x)
@@ -121,8 +122,10 @@ constexpr int32_t kLanes = 8;
 #pragma GCC target("avx2,avx512f,avx512vl,avx512dq,avx512bw")
 namespace avx512 {
 constexpr int32_t kLanes = 16;
-// (The masked form: the unmasked one trips a false uninitialised-value warning in GCC 12.)
-#define SQUARE_ROOT_W(x) ((FloatW)_mm512_maskz_sqrt_ps(static_cast<__mmask16>(0xFFFF), (__m512)(x)))
+// The masked form with every lane on: the unmasked one trips a false uninitialised-value warning
+// in GCC 12.
+#define SQUARE_ROOT_W(x) \
+    ((FloatW)_mm512_maskz_sqrt_ps(static_cast<__mmask16>(0xFFFF), (__m512)(x)))
 #define TRANSFORM_TARGET __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw")))
 #include "plugin/analysis/transform_kernel.inc"
 #undef TRANSFORM_TARGET

@@ -1,8 +1,11 @@
 // The spectrum transform as the analysis runs it: the tables of AnalysisState rearranged for vector
 // arithmetic, and a transform that works on caller-owned buffers, so that several rows can be
-// transformed at once on different threads. Its results are bit for bit those of the plain
-// transform (stage by stage, one butterfly at a time): the same operations on the same 32-bit
-// floats, only several independent butterflies at a time.
+// transformed at once on different threads. It reads a window as floats or straight from the
+// 16-bit samples, and writes its weighted magnitudes or merges them into the largest so far. Its
+// results are bit for bit those of the plain transform (stage by stage, one butterfly at a time)
+// on every instruction set: the same operations on the same 32-bit floats, only several
+// independent butterflies at a time, and none of the operations whose operand is an exact zero
+// or one (transform_kernel.inc says which and why the bits stay the same).
 #pragma once
 
 #include <cstdint>
