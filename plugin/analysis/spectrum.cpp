@@ -39,8 +39,9 @@ constexpr float kProgressUpdates = 30.0f;
 // Rows below this count are analysed on the calling thread alone.
 constexpr int32_t kRowsForThreads = 64;
 constexpr unsigned kMaxWorkers = 16;
-// Rows a worker takes at a time.
-constexpr int32_t kRowsPerClaim = 4;
+// Rows a worker takes at a time: consecutive rows share most of their samples, so a worker that
+// keeps to a long run of them finds the samples in its own cache.
+constexpr int32_t kRowsPerClaim = 32;
 
 // Where one analysed channel's samples are and where its rows go.
 struct ChannelSource {
