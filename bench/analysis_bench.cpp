@@ -1,7 +1,7 @@
 // Speed of the analysis core on a three-minute clip loaded as stereo and mixed at 30 frames per
 // second (48,582 transforms):
-// - one transform with its magnitudes on each instruction set the processor has, and FFTW's bare
-//   2048-point real-input transform;
+// - one transform with its magnitudes on each instruction set the processor has, from floats and
+//   from the clip's samples, and FFTW's bare 2048-point real-input transform;
 // - the spectrum analysis of all three channels on 1, 2, 4 and all cores; on one thread the same
 //   analysis on FFTW (tuned: see fftw_analysis.h) runs in the same iterations, alternating with
 //   ours. Counters: us_per_transform, ours; fftw_us_per_transform and time_ratio (ours over
@@ -185,28 +185,35 @@ BENCHMARK(BM_Transform)
     ->Arg(static_cast<int>(TransformPath::kAvx512))
     ->Unit(benchmark::kMicrosecond);
 
-// Transforms of successive windows of the left channel, a third of a frame apart.
-void BM_TransformWalk(benchmark::State& state)
+// One transform on the processor's widest instruction set with the magnitudes merged into the
+// largest so far, as the analysis runs its second and third window of a row. Argument: 0 the same
+// float window every time; 1 the left channel's 16-bit samples, a third of a frame further each
+// time, without prefetching (what the samples cost when they come from memory); 2 the left
+// channel's samples of one window every time.
+void BM_TransformWindow(benchmark::State& state)
 {
     LoadedClip& clip = LoadedClip::Get();
     auto plan = std::make_unique<TransformPlan>();
     BuildTransformPlan(clip.state->analysis, *plan);
     auto scratch = std::make_unique<TransformScratch>();
     std::vector<float> magnitudes(kHalfSize);
-    int32_t start = 0;
-    const bool samples = state.range(0) != 0;
-    std::vector<float> input = ClipWindow(clip, 44100);
+    const int64_t mode = state.range(0);
+    const std::vector<float> input = ClipWindow(clip, 44100);
+    int32_t start = 44100;
     for (auto _ : state) {
-        start += state.range(0) == 2 ? 0 : 490;
-        if (start + kFftSize >= kClipSamples) start = 0;
-        const WindowInput in = samples ? WindowInput{nullptr, clip.stereo.data() + 2 * start, 2, 0}
-                                       : WindowInput{input.data(), nullptr, 1, 0};
+        if (mode == 1) {
+            start += 490;
+            if (start + kFftSize >= kClipSamples) start = 0;
+        }
+        const WindowInput in = mode == 0
+                                   ? WindowInput{input.data(), nullptr, 1, 0}
+                                   : WindowInput{nullptr, clip.stereo.data() + 2 * start, 2, 0};
         TransformWindow(*plan, in, magnitudes.data(), MagnitudeStore::kKeepLargest, *scratch);
         benchmark::DoNotOptimize(magnitudes.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_TransformWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransformWindow)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // FFTW's own transform alone, planned with FFTW_MEASURE, on a window of the clip.
 void BM_FftwBareTransform(benchmark::State& state)
