@@ -347,11 +347,13 @@ void PrintSummary()
                 static_cast<long long>(gTransforms), PathName(plan->path));
     if (!gFftwSeconds.empty() && one > 0) {
         const double fftw = Median(gFftwSeconds);
-        std::printf("  one thread: ours %.3f us per transform, tuned FFTW %.3f us, ratio %.3f (%s)\n",
-                    one * perTransform, fftw * perTransform, one / fftw,
-                    one <= fftw ? "at or below 1" : "above 1");
-        std::printf("  bit identity with the plain order: %s; largest band difference to FFTW %.3g\n",
-                    gBitIdentical ? "passed" : "FAILED", gBandDifference);
+        std::printf(
+            "  one thread: ours %.3f us per transform, tuned FFTW %.3f us, ratio %.3f (%s)\n",
+            one * perTransform, fftw * perTransform, one / fftw,
+            one <= fftw ? "at or below 1" : "above 1");
+        std::printf(
+            "  bit identity with the plain order: %s; largest band difference to FFTW %.3g\n",
+            gBitIdentical ? "passed" : "FAILED", gBandDifference);
     }
     std::printf("  %-10s %12s %18s %9s\n", "threads", "ms per run", "us per transform", "speed-up");
     for (const unsigned threads : {1u, 2u, 4u, 0u}) {

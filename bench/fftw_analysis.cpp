@@ -56,8 +56,8 @@ namespace {
 // vectorises; Stride 0 stands for any other stride.
 template <ptrdiff_t Stride>
 [[gnu::always_inline]] inline void Fill(const int16_t* samples, ptrdiff_t stride, ptrdiff_t offset,
-                                        int32_t count, int32_t start, const float* __restrict window,
-                                        float* __restrict in)
+                                        int32_t count, int32_t start,
+                                        const float* __restrict window, float* __restrict in)
 {
     const ptrdiff_t step = Stride ? Stride : stride;
     if (start >= 0 && int64_t{start} + kSize <= count) {

@@ -1,10 +1,10 @@
-// The spectrum analysis of one channel computed with FFTW, written as a user who wanted speed would
-// write it around FFTW's real-input plan: the same frame grid, window, frequency weighting, three
-// windows per row and band maxima as the plug-in's, with a vectorised sample fill and magnitude pass
-// (no errno in the loop) and a plan measured once when the object is made (FFTW_PATIENT: the
-// measured plan with the widest search, so that a noisy machine is less likely to leave FFTW with
-// a slower plan than FFTW_MEASURE would find on a quiet one). Its values agree with the
-// plug-in's to rounding, not bit for bit.
+// The spectrum analysis of one channel computed with FFTW, written as a user who wanted speed
+// would write it around FFTW's real-input plan: the same frame grid, window, frequency weighting,
+// three windows per row and band maxima as the plug-in's, with a vectorised sample fill and
+// magnitude pass (no errno in the loop), and the fastest of a few FFTW_PATIENT plans, each made
+// afresh and timed when the object is made, so that a busy machine is unlikely to leave FFTW with
+// a slower plan than it would choose on a quiet one. Its values agree with the plug-in's to
+// rounding, not bit for bit.
 #pragma once
 
 #include <cstddef>

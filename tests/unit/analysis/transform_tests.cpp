@@ -165,7 +165,8 @@ TEST_F(TransformTest, EveryInstructionSetGivesThePlainBits)
         std::vector<float> input(n);
         for (int i = 0; i < n; ++i) {
             seed = seed * 1664525u + 1013904223u;
-            input[i] = i % 97 == 0 ? -32768.0f : static_cast<float>(static_cast<int16_t>(seed >> 16));
+            const float noise = static_cast<float>(static_cast<int16_t>(seed >> 16));
+            input[i] = i % 97 == 0 ? -32768.0f : noise;
         }
         std::vector<float> expected(n / 2), actual(n / 2);
         PlainTransform(input.data(), expected.data());
