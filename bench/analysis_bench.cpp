@@ -1,19 +1,29 @@
 // Speed of the analysis core on a three-minute clip loaded as stereo and mixed at 30 frames per
-// second:
-// - the spectrum analysis of all three channels, against the same analysis on FFTW in the same
-//   run; the counter fftw_time_ratio is FFTW's time over the plug-in's (above 1: the plug-in is
-//   faster), max_band_difference the largest difference of a band value between the two,
-//   relative to the loudest band;
+// second (48,582 transforms):
+// - one transform with its magnitudes on each instruction set the processor has, from floats and
+//   from the clip's samples, and FFTW's bare 2048-point real-input transform;
+// - the spectrum analysis of all three channels on 1, 2, 4 and all cores; on one thread the same
+//   analysis on FFTW (tuned: see fftw_analysis.h) runs in the same iterations, alternating with
+//   ours. Counters: us_per_transform, ours; fftw_us_per_transform and time_ratio (ours over
+//   FFTW's, at most 1 when ours is as fast), max_band_difference (the largest difference of a band
+//   value between the two, relative to the loudest band) and bit_identical (1 when sampled rows of
+//   every channel have the bits of the plain order, one butterfly at a time);
 // - a full recomputation of a channel with 3000 cells over every frame, as time per frame.
+// After the runs it prints the one-thread comparison and the scaling table (medians of the
+// repetitions). For steady figures pin the run to cores that are otherwise idle, for example
+//   taskset -c 2-9 build/default/bench/analysis_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "bench/fftw_analysis.h"
@@ -22,7 +32,9 @@
 #include "plugin/analysis/channel.h"
 #include "plugin/analysis/spectrum.h"
 #include "plugin/analysis/spectrum_rows.h"
+#include "plugin/analysis/transform_kernel.h"
 #include "plugin/core/global_data.h"
+#include "tests/unit/analysis/analysis_support.h"
 
 namespace {
 
@@ -39,6 +51,7 @@ struct LoadedClip {
     std::vector<int16_t> mixed;
     std::vector<int16_t> stereo;
     int32_t rowEstimate = 0;
+    std::unique_ptr<bench::FftwAnalysis> fftw;
 
     LoadedClip()
     {
@@ -92,6 +105,16 @@ struct LoadedClip {
         gData = nullptr;
     }
 
+    // The FFTW reference, planned once for the whole run.
+    bench::FftwAnalysis& Fftw()
+    {
+        if (!fftw) {
+            fftw = std::make_unique<bench::FftwAnalysis>(
+                std::span<const float>(state->analysis.window, kFftSize));
+        }
+        return *fftw;
+    }
+
     static LoadedClip& Get()
     {
         static LoadedClip clip;
@@ -104,42 +127,189 @@ double Seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// Argument: the number of threads the analysis may use, 0 for as many as the processor runs.
+// Per-iteration times in seconds, kept for the summary after the runs.
+std::map<unsigned, std::vector<double>> gAnalysisSeconds;  // by thread count, 0: all cores
+std::vector<double> gFftwSeconds;
+int64_t gTransforms = 0;
+bool gBitIdentical = true;
+double gBandDifference = 0.0;
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+const char* PathName(TransformPath path)
+{
+    switch (path) {
+    case TransformPath::kPlain: return "plain";
+    case TransformPath::kAvx2: return "avx2";
+    case TransformPath::kAvx512: return "avx512";
+    }
+    return "?";
+}
+
+// A window of the clip's mixed channel, as the analysis fills it.
+std::vector<float> ClipWindow(const LoadedClip& clip, int32_t start)
+{
+    return std::vector<float>(clip.mixed.begin() + start, clip.mixed.begin() + start + kFftSize);
+}
+
+// Argument: the instruction set.
+void BM_Transform(benchmark::State& state)
+{
+    LoadedClip& clip = LoadedClip::Get();
+    const auto path = static_cast<TransformPath>(state.range(0));
+    if (!TransformPathSupported(path)) {
+        state.SkipWithError("the processor does not run this instruction set");
+        return;
+    }
+    auto plan = std::make_unique<TransformPlan>();
+    BuildTransformPlan(clip.state->analysis, *plan);
+    plan->path = path;
+    auto scratch = std::make_unique<TransformScratch>();
+    const std::vector<float> input = ClipWindow(clip, 44100);
+    std::vector<float> magnitudes(kHalfSize);
+    for (auto _ : state) {
+        TransformMagnitudes(*plan, input.data(), magnitudes.data(), *scratch);
+        benchmark::DoNotOptimize(magnitudes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(PathName(path));
+}
+BENCHMARK(BM_Transform)
+    ->Arg(static_cast<int>(TransformPath::kPlain))
+    ->Arg(static_cast<int>(TransformPath::kAvx2))
+    ->Arg(static_cast<int>(TransformPath::kAvx512))
+    ->Unit(benchmark::kMicrosecond);
+
+// One transform on the processor's widest instruction set with the magnitudes merged into the
+// largest so far, as the analysis runs its second and third window of a row. Argument: 0 the same
+// float window every time; 1 the left channel's 16-bit samples, a third of a frame further each
+// time, without prefetching (what the samples cost when they come from memory); 2 the left
+// channel's samples of one window every time.
+void BM_TransformWindow(benchmark::State& state)
+{
+    LoadedClip& clip = LoadedClip::Get();
+    auto plan = std::make_unique<TransformPlan>();
+    BuildTransformPlan(clip.state->analysis, *plan);
+    auto scratch = std::make_unique<TransformScratch>();
+    std::vector<float> magnitudes(kHalfSize);
+    const int64_t mode = state.range(0);
+    const std::vector<float> input = ClipWindow(clip, 44100);
+    int32_t start = 44100;
+    for (auto _ : state) {
+        if (mode == 1) {
+            start += 490;
+            if (start + kFftSize >= kClipSamples) start = 0;
+        }
+        const WindowInput in = mode == 0
+                                   ? WindowInput{input.data(), nullptr, 1, 0}
+                                   : WindowInput{nullptr, clip.stereo.data() + 2 * start, 2, 0};
+        TransformWindow(*plan, in, magnitudes.data(), MagnitudeStore::kKeepLargest, *scratch);
+        benchmark::DoNotOptimize(magnitudes.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TransformWindow)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// FFTW's own transform alone, planned with FFTW_MEASURE, on a window of the clip.
+void BM_FftwBareTransform(benchmark::State& state)
+{
+    LoadedClip& clip = LoadedClip::Get();
+    bench::FftwAnalysis& fftw = clip.Fftw();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fftw.TransformOnly());
+    }
+}
+BENCHMARK(BM_FftwBareTransform)->Unit(benchmark::kMicrosecond);
+
+struct Channel {
+    const int16_t* samples;
+    ptrdiff_t stride, offset;
+    int plane;
+};
+
+// Whether every 50th row of each channel has the bits of the plain order.
+bool RowsHavePlainBits(LoadedClip& clip, std::span<const Channel> channels)
+{
+    const AnalysisState& a = clip.state->analysis;
+    const float spf = a.samplesPerFrame;
+    const int32_t third = static_cast<int32_t>(spf / 3.0f);
+    const int32_t halfFrame = static_cast<int32_t>(spf / 2.0f);
+    std::vector<float> input(kFftSize), m(kHalfSize), largest(kHalfSize);
+    for (const Channel& c : channels) {
+        for (int32_t f = 2; f < a.frameCount; f += 50) {
+            const int32_t pos = static_cast<int32_t>(static_cast<float>(f + 1) * spf) - kHalfSize -
+                                halfFrame;
+            std::fill(largest.begin(), largest.end(), 0.0f);
+            for (const int32_t start : {pos, pos - third, pos + third}) {
+                for (int32_t i = 0; i < kFftSize; ++i) {
+                    input[i] = c.samples[(static_cast<ptrdiff_t>(start) + i) * c.stride + c.offset];
+                }
+                analysis_test::PlainTransform(input.data(), m.data());
+                for (int32_t k = 0; k < kHalfSize; ++k) largest[k] = std::max(largest[k], m[k]);
+            }
+            const float* row = a.spectrumPlanes[c.plane] + static_cast<ptrdiff_t>(f) * kBands;
+            int32_t bin = 0;
+            for (int32_t group = 0, band = 0; group < kBandGroups; ++group) {
+                for (int32_t b = 0; b < kBandsPerGroup[group]; ++b, ++band) {
+                    const int32_t width = kBinsPerBand[group];
+                    const float expected = *std::max_element(&largest[bin], &largest[bin] + width);
+                    if (!analysis_test::SameBits(row[band], expected)) return false;
+                    bin += width;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Argument: the number of threads the analysis may use, 0 for as many as the processor runs. On
+// one thread the FFTW analysis runs in the same iterations, alternating with ours.
 void BM_SpectrumAnalysis(benchmark::State& state)
 {
     LoadedClip& clip = LoadedClip::Get();
     AnalysisState& a = clip.state->analysis;
     const unsigned workers = static_cast<unsigned>(state.range(0));
-    bench::FftwAnalysis fftw(std::span<const float>(a.window, kFftSize));
+    const bool compare = workers == 1;
+    bench::FftwAnalysis& fftw = clip.Fftw();
     const size_t planeFloats = static_cast<size_t>(clip.rowEstimate) * kBands;
     std::vector<float> reference(3 * planeFloats, 0.0f);
-    struct Channel {
-        const int16_t* samples;
-        ptrdiff_t stride, offset;
-        int plane;
-    };
     const Channel channels[] = {{clip.stereo.data(), 2, 0, kPlaneLeft},
                                 {clip.stereo.data(), 2, 1, kPlaneRight},
                                 {clip.mixed.data(), 1, 0, kPlaneMixed}};
+    const int64_t transforms = int64_t{3} * 3 * (a.frameCount - 1);
 
-    double ours = 0.0, theirs = 0.0;
+    std::vector<double>& ours = gAnalysisSeconds[workers];
+    double oursTotal = 0.0, theirsTotal = 0.0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const float peak = AnalyseRenderings(clip.rowEstimate, workers);
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(peak);
-        for (const Channel& c : channels) {
-            const auto r = fftw.AnalyseChannel(c.samples, c.stride, c.offset, kClipSamples,
-                                               a.samplesPerFrame,
-                                               reference.data() + c.plane * planeFloats,
-                                               clip.rowEstimate);
-            benchmark::DoNotOptimize(r);
-        }
-        const auto t2 = std::chrono::steady_clock::now();
         state.SetIterationTime(Seconds(t1 - t0));
-        ours += Seconds(t1 - t0);
-        theirs += Seconds(t2 - t1);
+        ours.push_back(Seconds(t1 - t0));
+        oursTotal += Seconds(t1 - t0);
+        if (compare) {
+            for (const Channel& c : channels) {
+                const auto r = fftw.AnalyseChannel(c.samples, c.stride, c.offset, kClipSamples,
+                                                   a.samplesPerFrame,
+                                                   reference.data() + c.plane * planeFloats,
+                                                   clip.rowEstimate);
+                benchmark::DoNotOptimize(r);
+            }
+            const auto t2 = std::chrono::steady_clock::now();
+            gFftwSeconds.push_back(Seconds(t2 - t1));
+            theirsTotal += Seconds(t2 - t1);
+        }
     }
+    gTransforms = transforms;
+    state.counters["us_per_transform"] = oursTotal / state.iterations() / transforms * 1e6;
+    state.counters["rows"] = a.frameCount - 1;
+    if (!compare) return;
 
     float peak = 0.0f, difference = 0.0f;
     for (const Channel& c : channels) {
@@ -150,11 +320,56 @@ void BM_SpectrumAnalysis(benchmark::State& state)
             difference = std::max(difference, std::abs(plane[i] - ref[i]));
         }
     }
-    state.counters["fftw_time_ratio"] = theirs / ours;
-    state.counters["max_band_difference"] = peak > 0 ? difference / peak : 0.0;
-    state.counters["rows"] = a.frameCount - 1;
+    gBandDifference = peak > 0 ? difference / peak : 0.0;
+    gBitIdentical = RowsHavePlainBits(clip, channels);
+    state.counters["fftw_us_per_transform"] = theirsTotal / state.iterations() / transforms * 1e6;
+    state.counters["time_ratio"] = oursTotal / theirsTotal;
+    state.counters["max_band_difference"] = gBandDifference;
+    state.counters["bit_identical"] = gBitIdentical ? 1 : 0;
 }
-BENCHMARK(BM_SpectrumAnalysis)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumAnalysis)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The one-thread comparison and the scaling table, from the medians of all iterations.
+void PrintSummary()
+{
+    if (gAnalysisSeconds.empty() || gTransforms == 0) return;
+    const double perTransform = 1e6 / static_cast<double>(gTransforms);
+    const double one = Median(gAnalysisSeconds[1]);
+    auto plan = std::make_unique<TransformPlan>();
+    BuildTransformPlan(LoadedClip::Get().state->analysis, *plan);
+    std::printf("\nSpectrum analysis, %lld transforms, kernel path %s\n",
+                static_cast<long long>(gTransforms), PathName(plan->path));
+    if (!gFftwSeconds.empty() && one > 0) {
+        const double fftw = Median(gFftwSeconds);
+        std::printf(
+            "  one thread: ours %.3f us per transform, tuned FFTW %.3f us, ratio %.3f (%s)\n",
+            one * perTransform, fftw * perTransform, one / fftw,
+            one <= fftw ? "at or below 1" : "above 1");
+        std::printf(
+            "  bit identity with the plain order: %s; largest band difference to FFTW %.3g\n",
+            gBitIdentical ? "passed" : "FAILED", gBandDifference);
+    }
+    std::printf("  %-10s %12s %18s %9s\n", "threads", "ms per run", "us per transform", "speed-up");
+    for (const unsigned threads : {1u, 2u, 4u, 0u}) {
+        const auto it = gAnalysisSeconds.find(threads);
+        if (it == gAnalysisSeconds.end() || it->second.empty()) continue;
+        const double t = Median(it->second);
+        char name[32];
+        if (threads) {
+            std::snprintf(name, sizeof name, "%u", threads);
+        } else {
+            std::snprintf(name, sizeof name, "all (%u)", std::thread::hardware_concurrency());
+        }
+        std::printf("  %-10s %12.2f %18.3f %9.2f\n", name, t * 1e3, t * perTransform,
+                    one > 0 ? one / t : 0.0);
+    }
+}
 
 // A band mask of alternating paint in the lowest 60 bands: exactly 3000 cells.
 void BM_RecomputeChannel(benchmark::State& state)
@@ -184,4 +399,12 @@ BENCHMARK(BM_RecomputeChannel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}

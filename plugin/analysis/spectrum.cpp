@@ -17,8 +17,8 @@
 #include "plugin/dialog/item_ids.h"
 #include "plugin/dialog/progress.h"
 
-// Eight lanes at a time, for the sample conversion and LargestOfThree; each lane is exactly the
-// operation of one value.
+// Eight lanes at a time, for the sample conversion; each lane is exactly the conversion of one
+// value.
 typedef float Float8 __attribute__((vector_size(32)));
 typedef int16_t Short8 __attribute__((vector_size(16)));
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -39,8 +39,9 @@ constexpr float kProgressUpdates = 30.0f;
 // Rows below this count are analysed on the calling thread alone.
 constexpr int32_t kRowsForThreads = 64;
 constexpr unsigned kMaxWorkers = 16;
-// Rows a worker takes at a time.
-constexpr int32_t kRowsPerClaim = 4;
+// Rows a worker takes at a time: consecutive rows share most of their samples, so a worker that
+// keeps to a long run of them finds the samples in its own cache.
+constexpr int32_t kRowsPerClaim = 32;
 
 // Where one analysed channel's samples are and where its rows go.
 struct ChannelSource {
@@ -64,9 +65,7 @@ struct RowGrid {
 struct RowBuffers {
     TransformScratch scratch;
     alignas(64) float input[kFftSize];
-    alignas(64) float centre[kHalfSize];
-    alignas(64) float before[kHalfSize];
-    alignas(64) float after[kHalfSize];
+    alignas(64) float largest[kHalfSize];
 };
 
 // The first sample of row f's middle window: trunc(1.5 spf + 0.5) - N / 2 for row 1, and
@@ -151,22 +150,40 @@ void FillWindow(const ChannelSource& source, const RowGrid& grid, int32_t start,
     }
 }
 
-// a[k] = the largest of a[k], b[k] and c[k], eight bins at a time. Magnitudes are never NaN and
-// never -0, so the largest value is one well-defined float whichever way it is picked.
-void LargestOfThree(float* a, const float* b, const float* c, int32_t count)
+// One window's weighted magnitudes, written or merged into `magnitudes`: straight from the
+// samples when the window lies inside the clip, else through the filled input buffer.
+void TransformRowWindow(const TransformPlan& plan, const RowGrid& grid,
+                        const ChannelSource& source, int32_t start, float* magnitudes,
+                        MagnitudeStore store, RowBuffers& buffers)
 {
-    int32_t k = 0;
-    for (; k + 8 <= count; k += 8) {
-        Float8 x, y, z;
-        std::memcpy(&x, a + k, sizeof x);
-        std::memcpy(&y, b + k, sizeof y);
-        std::memcpy(&z, c + k, sizeof z);
-        const Float8 m = y > z ? y : z;
-        x = x > m ? x : m;
-        std::memcpy(a + k, &x, sizeof x);
+    WindowInput input{buffers.input, nullptr, 1, 0};
+    if (start >= 0 && static_cast<int64_t>(start) + grid.size <= grid.sampleCount &&
+        (source.stride == 1 || source.stride == 2) && source.offset < source.stride) {
+        input = {nullptr, source.samples + static_cast<ptrdiff_t>(start) * source.stride,
+                 static_cast<int32_t>(source.stride), static_cast<int32_t>(source.offset)};
+    } else {
+        FillWindow(source, grid, start, buffers.input);
     }
-    for (; k < count; ++k) {
-        a[k] = std::max(a[k], std::max(b[k], c[k]));
+    TransformWindow(plan, input, magnitudes, store, buffers.scratch);
+}
+
+// Asks the cache for the samples the next row adds beyond this row's last window, so that they
+// arrive while this row is transformed: the transforms read a window in bit-reversed order, which
+// the processor's own prefetching does not follow.
+void PrefetchNextRow(const ChannelSource& source, const RowGrid& grid, int32_t pos)
+{
+    const int64_t from = static_cast<int64_t>(pos) + grid.third + grid.size;
+    const int64_t to = std::min<int64_t>(from + static_cast<int64_t>(grid.spf) + 1,
+                                         grid.sampleCount);
+    if (from < 0 || from >= to) {
+        return;
+    }
+    const char* first = reinterpret_cast<const char*>(source.samples + from * source.stride);
+    const char* last = reinterpret_cast<const char*>(source.samples + to * source.stride);
+    for (const char* p = first; p < last; p += 64) {
+        __builtin_prefetch(p);
+        // Without an effect of its own the loop would be dropped, prefetches and all.
+        asm volatile("" : : "r"(p));
     }
 }
 
@@ -174,16 +191,16 @@ void LargestOfThree(float* a, const float* b, const float* c, int32_t count)
 float AnalyseRow(const TransformPlan& plan, const AnalysisState& tables, const RowGrid& grid,
                  const ChannelSource& source, int32_t f, int32_t pos, RowBuffers& buffers)
 {
-    FillWindow(source, grid, pos, buffers.input);
-    TransformMagnitudes(plan, buffers.input, buffers.centre, buffers.scratch);
-    FillWindow(source, grid, pos - grid.third, buffers.input);
-    TransformMagnitudes(plan, buffers.input, buffers.before, buffers.scratch);
-    FillWindow(source, grid, pos + grid.third, buffers.input);
-    TransformMagnitudes(plan, buffers.input, buffers.after, buffers.scratch);
+    PrefetchNextRow(source, grid, pos);
+    // The largest magnitude of each bin over the three windows.
+    float* a = buffers.largest;
+    TransformRowWindow(plan, grid, source, pos, a, MagnitudeStore::kReplace, buffers);
+    TransformRowWindow(plan, grid, source, pos - grid.third, a, MagnitudeStore::kKeepLargest,
+                       buffers);
+    TransformRowWindow(plan, grid, source, pos + grid.third, a, MagnitudeStore::kKeepLargest,
+                       buffers);
 
     const int32_t bins = grid.size / 2;
-    float* a = buffers.centre;
-    LargestOfThree(a, buffers.before, buffers.after, bins);
 
     float* row = source.plane + static_cast<ptrdiff_t>(kBands) * f;
     float peak = 0.0f;

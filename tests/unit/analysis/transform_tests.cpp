@@ -8,6 +8,7 @@
 
 #include "analysis_support.h"
 #include "plugin/analysis/spectrum.h"
+#include "plugin/analysis/transform_kernel.h"
 #include "plugin/core/global_data.h"
 
 namespace {
@@ -147,5 +148,40 @@ TEST_P(BitIdentityTest, FastTransformGivesThePlainBits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BitIdentityTest, ::testing::Values(2048, 256, 16, 8));
+
+// Every instruction set this processor runs gives the plain order's bits, at every size the vector
+// stages are shaped for: with and without the first stages done in the bit-reversed load, and
+// with the last two stages fused with the magnitudes or the last stage on its own.
+TEST_F(TransformTest, EveryInstructionSetGivesThePlainBits)
+{
+    const TransformPath paths[] = {TransformPath::kPlain, TransformPath::kAvx2,
+                                   TransformPath::kAvx512};
+    auto plan = std::make_unique<TransformPlan>();
+    auto scratch = std::make_unique<TransformScratch>();
+    for (const int n : {2048, 1024, 512, 64, 32, 16}) {
+        PrepareTransform(n);
+        ASSERT_EQ(gData->analysis.fftSize, n);
+        uint32_t seed = 777;
+        std::vector<float> input(n);
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const float noise = static_cast<float>(static_cast<int16_t>(seed >> 16));
+            input[i] = i % 97 == 0 ? -32768.0f : noise;
+        }
+        std::vector<float> expected(n / 2), actual(n / 2);
+        PlainTransform(input.data(), expected.data());
+        for (const TransformPath path : paths) {
+            if (!TransformPathSupported(path)) continue;
+            BuildTransformPlan(gData->analysis, *plan);
+            plan->path = path;
+            TransformMagnitudes(*plan, input.data(), actual.data(), *scratch);
+            for (int k = 0; k < n / 2; ++k) {
+                ASSERT_TRUE(SameBits(actual[k], expected[k]))
+                    << "size " << n << " path " << static_cast<int>(path) << " bin " << k;
+            }
+        }
+    }
+    EXPECT_TRUE(TransformPathSupported(TransformPath::kPlain));
+}
 
 }  // namespace
