@@ -93,7 +93,11 @@ struct HostWindow::State {
                     }
                 }
                 for (size_t s = 0; s < streams.size(); ++s) {
-                    rows.push_back(Row{Row::Kind::Stream, item.id, s, streams[s].first, "        " + streams[s].second});
+                    const host::Stream* values = host::FindStream(layer, streams[s].first);
+                    const size_t count = values ? values->keyframes.size() : 0;
+                    std::string text = "        " + streams[s].second;
+                    if (count > 0) text += "  (" + std::to_string(count) + (count == 1 ? " keyframe)" : " keyframes)");
+                    rows.push_back(Row{Row::Kind::Stream, item.id, s, streams[s].first, std::move(text)});
                 }
             }
         }
@@ -333,7 +337,14 @@ HWND HostWindow::hwnd() const { return state_->hwnd; }
 
 void HostWindow::Refresh()
 {
-    if (state_->hwnd && state_->BuildButtons()) InvalidateRect(state_->hwnd, nullptr, FALSE);
+    if (!state_->hwnd) return;
+    // The list follows what plug-ins and script commands change: layers, names, keyframes.
+    std::vector<std::string> before;
+    for (const auto& row : state_->rows) before.push_back(row.text);
+    state_->BuildRows();
+    bool changed = before.size() != state_->rows.size();
+    for (size_t i = 0; !changed && i < before.size(); ++i) changed = before[i] != state_->rows[i].text;
+    if (state_->BuildButtons() || changed) InvalidateRect(state_->hwnd, nullptr, FALSE);
 }
 
 std::string HostWindow::Status() const { return state_->status; }
