@@ -1,6 +1,7 @@
 #include "app/live/host_window.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "app/live/look.h"
@@ -54,6 +55,9 @@ struct HostWindow::State {
     int scroll = 0;
     std::string file;
     std::string status;
+    // What the left button went down on; a release acts only on the same target, so a release
+    // whose press was dropped (during a load) or began elsewhere does nothing.
+    std::optional<int> pressed;
 
     State(ScriptContext& c, LiveSetup s, std::function<void()> onClose)
         : context(c), setup(std::move(s)), closed(std::move(onClose)) {}
@@ -93,7 +97,11 @@ struct HostWindow::State {
                     }
                 }
                 for (size_t s = 0; s < streams.size(); ++s) {
-                    rows.push_back(Row{Row::Kind::Stream, item.id, s, streams[s].first, "        " + streams[s].second});
+                    const host::Stream* values = host::FindStream(layer, streams[s].first);
+                    const size_t count = values ? values->keyframes.size() : 0;
+                    std::string text = "        " + streams[s].second;
+                    if (count > 0) text += "  (" + std::to_string(count) + (count == 1 ? " keyframe)" : " keyframes)");
+                    rows.push_back(Row{Row::Kind::Stream, item.id, s, streams[s].first, std::move(text)});
                 }
             }
         }
@@ -155,6 +163,20 @@ struct HostWindow::State {
         DrawLabel(dc, RECT{kField.left + 4, kField.top, kField.right - 4, kField.bottom}, file + "|", kBlack,
                   DT_SINGLELINE | DT_VCENTER);
         DrawLabel(dc, RECT{8, 294, kWidth - 8, kHeight - 4}, status, kBlack, DT_WORDBREAK);
+    }
+
+    // What a press or a release at the point is on: a row of the list (its index), a button
+    // (-2 - its index), or nothing (-1).
+    int TargetAt(POINT p) const
+    {
+        if (Inside(kList, p.x, p.y)) {
+            const int index = scroll + (p.y - kList.top - 2) / kRow;
+            return index >= 0 && index < static_cast<int>(rows.size()) ? index : -1;
+        }
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            if (Inside(buttons[i].rect, p.x, p.y)) return -2 - static_cast<int>(i);
+        }
+        return -1;
     }
 
     void Click(POINT p)
@@ -270,9 +292,16 @@ LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             EndPaint(hwnd, &ps);
             return 0;
         }
-        case WM_LBUTTONUP:
-            s->Click(PointOf(lParam));
+        case WM_LBUTTONDOWN:
+            s->pressed = s->TargetAt(PointOf(lParam));
             return 0;
+        case WM_LBUTTONUP: {
+            const POINT p = PointOf(lParam);
+            const bool same = s->pressed && *s->pressed == s->TargetAt(p);
+            s->pressed.reset();
+            if (same) s->Click(p);
+            return 0;
+        }
         case WM_MOUSEWHEEL: {
             const int notches = static_cast<int16_t>(HIWORD(wParam)) / 120;
             const int visible = (kList.bottom - kList.top - 4) / kRow;
@@ -333,7 +362,14 @@ HWND HostWindow::hwnd() const { return state_->hwnd; }
 
 void HostWindow::Refresh()
 {
-    if (state_->hwnd && state_->BuildButtons()) InvalidateRect(state_->hwnd, nullptr, FALSE);
+    if (!state_->hwnd) return;
+    // The list follows what plug-ins and script commands change: layers, names, keyframes.
+    std::vector<std::string> before;
+    for (const auto& row : state_->rows) before.push_back(row.text);
+    state_->BuildRows();
+    bool changed = before.size() != state_->rows.size();
+    for (size_t i = 0; !changed && i < before.size(); ++i) changed = before[i] != state_->rows[i].text;
+    if (state_->BuildButtons() || changed) InvalidateRect(state_->hwnd, nullptr, FALSE);
 }
 
 std::string HostWindow::Status() const { return state_->status; }

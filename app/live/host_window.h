@@ -1,8 +1,9 @@
 // The host's own window in a live session: the project's compositions with their layers (and the
-// streams of the chosen layer), a button for the menu command of every loaded plug-in (enabled as
-// the update-menu hooks say), "Save", "Save As..." and "Export Keyframes..." (for the chosen stream),
-// a file field that the keyboard types into and a status line. (The buttons' texts end in the
-// Windows-1252 ellipsis.)
+// streams of the chosen layer, each with its number of keyframes), a button for the menu command
+// of every loaded plug-in (enabled as the update-menu hooks say), "Save", "Save As..." and "Export
+// Keyframes..." (for the chosen stream), a file field that the keyboard types into and a status
+// line. (The buttons' texts end in the Windows-1252 ellipsis.) The list follows the project as
+// plug-ins and script commands change it.
 //
 // "Save" writes the project back to the file it was opened from, "Save As..." to the file named in the
 // field, "Export Keyframes..." the chosen stream's keyframes to the file named in the field; each
@@ -27,7 +28,8 @@ public:
     HostWindow& operator=(const HostWindow&) = delete;
 
     HWND hwnd() const;
-    // Runs the update-menu hooks and repaints when a command's state changed.
+    // Runs the update-menu hooks, lists the project anew (keyframe counts included) and repaints
+    // when a command's state or a row changed.
     void Refresh();
     std::string Status() const;
 

@@ -11,6 +11,13 @@ rm -f position.txt saved.json expected-*
 cp "$PROJECT_DIR/beat-project.json" "$PROJECT_DIR/beat.wav" .
 start_host --plugins "$PLUGINS" --project beat-project.json --live "$SCRIPT"
 window_named "Tactline Host - beat-project.json" >/dev/null   # at 760,32
+# A press on "Hello Leak" released on "Save" presses neither (the script checks the status line).
+xdotool mousemove 1150 77
+sleep 0.1
+xdotool mousedown 1
+xdotool mousemove 1150 103
+sleep 0.1
+xdotool mouseup 1
 click 1150 51                           # the button of the menu command "Hello"
 click 820 50                           # the composition "Beat Comp" shows its layers
 click 820 82                           # its second layer, "Dot", shows its streams

@@ -43,11 +43,11 @@ start_host() {
   HOST_PID=$!
 }
 
-# The id of the window titled exactly NAME, waiting up to 10 seconds.
+# The id of the shown window titled exactly NAME, waiting up to 10 seconds.
 window_named() {
   for _ in $(seq 100); do
     local id
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return; fi
     kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended before the window \"$1\" appeared"
     sleep 0.1
@@ -103,7 +103,44 @@ wait_width() {
 }
 
 # screen NAME: writes the desktop's part that the windows use (1248 x 448) as NAME.png in the work
-# folder, the picture of a step.
+# folder, the picture of a step, once two pictures a tenth of a second apart agree (up to 5 seconds:
+# the desktop windows follow what the host painted a moment later).
 screen() {
   "$X_SHOT" "$WORK/$1.png" 1248 448 || fail "cannot take the screen picture $1.png"
+  for _ in $(seq 50); do
+    sleep 0.1
+    "$X_SHOT" "$WORK/screen-now.png" 1248 448 || fail "cannot take the screen picture $1.png"
+    cmp -s "$WORK/$1.png" "$WORK/screen-now.png" && return
+    mv "$WORK/screen-now.png" "$WORK/$1.png"
+  done
+}
+
+# wait_file FILE: waits up to 30 seconds for the script to write FILE in the work folder (the
+# script writes it once it has seen the state that the input so far leads to, so the host has
+# handled that input).
+wait_file() {
+  for _ in $(seq 300); do
+    [ -s "$WORK/$1" ] && return
+    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended before it wrote $1"
+    sleep 0.1
+  done
+  fail "the host did not write $1 within 30 seconds"
+}
+
+# region_shot FILE X Y WIDTH HEIGHT: writes that part of the screen as FILE in the work folder.
+region_shot() {
+  "$X_SHOT" "$WORK/$1" "$4" "$5" "$2" "$3" || fail "cannot read the screen at $2,$3"
+}
+
+# wait_change BEFORE X Y WIDTH HEIGHT: waits up to 30 seconds for that part of the screen to differ
+# from the picture BEFORE (taken with region_shot), which the host shows only once it has handled
+# the input that changes it.
+wait_change() {
+  for _ in $(seq 300); do
+    region_shot region-now.png "$2" "$3" "$4" "$5"
+    cmp -s "$WORK/$1" "$WORK/region-now.png" || return 0
+    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended while waiting for the screen at $2,$3 to change"
+    sleep 0.1
+  done
+  fail "the screen at $2,$3 did not change within 30 seconds"
 }

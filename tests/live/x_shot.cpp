@@ -1,6 +1,6 @@
-// x-shot FILE.png [WIDTH HEIGHT]: writes the X screen (the root window), or its top left WIDTH x
-// HEIGHT pixels, as an 8-bit RGB PNG: the desktop as a person sees it, for the live tests' step
-// pictures.
+// x-shot FILE.png [WIDTH HEIGHT [X Y]]: writes the X screen (the root window), or its WIDTH x HEIGHT
+// pixels from the top left corner (or from X, Y), as an 8-bit RGB PNG: the desktop as a person sees
+// it, for the live tests' step pictures and for their waits on a part of the screen to change.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
@@ -12,8 +12,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: x-shot FILE.png [WIDTH HEIGHT]\n");
+    if (argc != 2 && argc != 4 && argc != 6) {
+        std::fprintf(stderr, "usage: x-shot FILE.png [WIDTH HEIGHT [X Y]]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -24,11 +24,17 @@ int main(int argc, char** argv)
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
-    if (argc == 4) {
-        attributes.width = std::clamp(std::atoi(argv[2]), 1, attributes.width);
-        attributes.height = std::clamp(std::atoi(argv[3]), 1, attributes.height);
+    int left = 0;
+    int top = 0;
+    if (argc == 6) {
+        left = std::clamp(std::atoi(argv[4]), 0, attributes.width - 1);
+        top = std::clamp(std::atoi(argv[5]), 0, attributes.height - 1);
     }
-    XImage* image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (argc >= 4) {
+        attributes.width = std::clamp(std::atoi(argv[2]), 1, attributes.width - left);
+        attributes.height = std::clamp(std::atoi(argv[3]), 1, attributes.height - top);
+    }
+    XImage* image = XGetImage(display, root, left, top, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (!image) {
         std::fprintf(stderr, "x-shot: cannot read the screen\n");
         return 1;
