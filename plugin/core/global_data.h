@@ -112,7 +112,8 @@ struct GlobalData {
     int32_t spectrumRows;
     int32_t peakLevel[kSpectrumColumns];  // falling peak of each bar while playing
     std::atomic<int32_t> transportState;  // TransportState; written by playback
-    int32_t pickedImpulseFrame[kChannels];  // frame of the impulse last picked in the mark strip
+    // Frame of the impulse last picked in the mark strip, -1 for none (as after every load).
+    int32_t pickedImpulseFrame[kChannels];
     int32_t markClickFrame;                 // frame under the last click in the mark strip
     float channelGain[kChannels];           // display gain, 0.4^((57 - p) / 8)
     int32_t gainPosition[kChannels];        // gain slider position p, 1..56

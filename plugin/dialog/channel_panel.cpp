@@ -132,6 +132,9 @@ void ResetChannels()
     g.spectrumNeedsRender = 1;
     for (int32_t c = 0; c < kChannels; ++c) {
         std::memset(g.bandMask[c], 0, sizeof g.bandMask[c]);
+        // No impulse of the new sound is picked yet, not even one on frame 0 or on the frame
+        // picked in the last sound.
+        g.pickedImpulseFrame[c] = -1;
         SetCurvePointCount(kResetPointCount, c, g.fadeIn);
         ResetCurve(c, g.fadeIn);
         SetCurvePointCount(kResetPointCount, c, g.fallOff);

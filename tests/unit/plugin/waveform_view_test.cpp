@@ -617,6 +617,26 @@ TEST_F(WaveformViewTest, APressInTheMarkStripPicksTheNearestImpulseForwardFirst)
     EXPECT_EQ(View().inOutActive, 0);
 }
 
+// Each load starts with no impulse picked: an impulse on frame 0 can be the first one picked, and
+// after a new load the impulse picked in the last one can be picked again.
+TEST_F(WaveformViewTest, EveryLoadStartsWithNoImpulsePicked)
+{
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        EXPECT_EQ(gData->pickedImpulseFrame[0], -1);
+        uint8_t* marks = gData->analysis.impulseMarks[0];
+        marks[0] = 1;
+        ASSERT_TRUE(host::adm::Click(ViewItem(), ADMPoint{2, 10}));
+        EXPECT_EQ(marks[0], 2);
+        EXPECT_EQ(gData->pickedImpulseFrame[0], 0);
+        ASSERT_TRUE(host::adm::Click(ItemRef(kItemStopTactline)));
+        ASSERT_TRUE(host::adm::Click(ItemRef(kItemLoad)));
+        winlite::PumpMessages();
+        ASSERT_EQ(gData->soundReady, 1);
+        SetView(0, 44100);
+    }
+}
+
 TEST_F(WaveformViewTest, AnImpulsePickedAtEitherEndOfTheClipKeepsItsRangeOnTheClip)
 {
     uint8_t* marks = gData->analysis.impulseMarks[0];
