@@ -24,7 +24,7 @@ A_Err ReportError(A_Err err, const char* message)
     }
     const char* text = message ? message : kUnknownError;
     if (!gData) {
-        MessageBoxA(nullptr, text, kMessageCaption, MB_OK);
+        ShowPluginMessageBox(text, MB_OK);
         return err;
     }
     GlobalData& g = *gData;
@@ -35,15 +35,22 @@ A_Err ReportError(A_Err err, const char* message)
     EndPlayback();
     UnloadClip();
     // Back to the compact source layout, once the dialog exists.
-    HWND owner = nullptr;
     if (g.dialogs.mainDialog && g.adm.dialog) {
         ShowWorkPanel(false);
         ShowSourcePanel(true);
-        owner = g.adm.dialog->GetWindowRef(g.dialogs.mainDialog);
     }
-    MessageBoxA(owner, text, kMessageCaption, MB_OK);
+    ShowPluginMessageBox(text, MB_OK);
     CloseProgress();
     return err;
+}
+
+int ShowPluginMessageBox(const char* text, unsigned int type)
+{
+    HWND owner = nullptr;
+    if (gData && gData->dialogs.mainDialog && gData->adm.dialog) {
+        owner = gData->adm.dialog->GetWindowRef(gData->dialogs.mainDialog);
+    }
+    return MessageBoxA(owner, text, kMessageCaption, type);
 }
 
 A_Err ShowHostMessageWith(SPBasicSuite* basic, AEGP_PluginID plugin, const char* text)

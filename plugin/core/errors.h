@@ -10,6 +10,10 @@
 // of 0 does nothing.
 A_Err ReportError(A_Err err, const char* message);
 
+// Shows a text in a message box captioned "Velmora Media", owned by the main dialog once it exists;
+// the box's type (MB_OK, MB_YESNO) and the answer (IDOK, IDYES, ...) are MessageBoxA's.
+int ShowPluginMessageBox(const char* text, unsigned int type);
+
 // Shows a text through the host's report-info service; a failure of that service is reported with
 // "Utility Error!".
 void ShowHostMessage(const char* text);

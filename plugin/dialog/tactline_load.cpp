@@ -17,7 +17,6 @@ namespace {
 // Above this estimate a load and analysis takes long enough that the user is asked first.
 constexpr int32_t kLongLoadBytes = 20480000;
 
-constexpr char kMessageCaption[] = "Velmora Media";
 constexpr char kLongLoadQuestion[] =
     "This operation may take a long time. Do you want to continue?";
 constexpr char kLoadFailedMessage[] = "Insufficient memory. Please shorten clip length.";
@@ -32,12 +31,7 @@ bool LayerChosen()
 
 bool UserAgreesToLongLoad()
 {
-    const GlobalData& g = *gData;
-    HWND owner = nullptr;
-    if (g.dialogs.mainDialog && g.adm.dialog) {
-        owner = g.adm.dialog->GetWindowRef(g.dialogs.mainDialog);
-    }
-    return MessageBoxA(owner, kLongLoadQuestion, kMessageCaption, MB_YESNO) == IDYES;
+    return ShowPluginMessageBox(kLongLoadQuestion, MB_YESNO) == IDYES;
 }
 
 // Whether a host error was reported since the load: the report gives every loaded rendering back

@@ -7,6 +7,7 @@
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
+#include "plugin/dialog/item_access.h"
 #include "plugin/dialog/progress.h"
 #include "plugin/keyframes/stream_tree.h"
 #include "sdk/win32.h"
@@ -40,7 +41,6 @@ const char kLayoutMismatch[] =
     "receive keyframes.";
 const char kNoStreamSelected[] = "No Stream Selected";
 const char kCreatingKeyframes[] = "Creating Keyframes...";
-const char kMessageCaption[] = "Velmora Media";
 
 constexpr double kProgressUpdates = 40.0;
 
@@ -49,20 +49,6 @@ bool Failed(A_Err err, const char* message)
     return ReportError(err, message) != A_Err_NONE;
 }
 
-void ShowUserMessage(const char* text)
-{
-    const GlobalData& g = *gData;
-    HWND owner = nullptr;
-    if (g.dialogs.mainDialog && g.adm.dialog) {
-        owner = g.adm.dialog->GetWindowRef(g.dialogs.mainDialog);
-    }
-    MessageBoxA(owner, text, kMessageCaption, MB_OK);
-}
-
-bool IsOn(ADMItemRef item)
-{
-    return item && gData->adm.item && gData->adm.item->GetBooleanValue(item);
-}
 
 // The host suites keyframe creation calls, each reported with the message of its first call.
 struct KeyframeSuites {
@@ -226,10 +212,10 @@ bool ReadStreamValue(const KeyframeSuites& k, AEGP_StreamRefH stream, const A_Ti
 ValueBase ChosenValueBase()
 {
     const GlobalData& g = *gData;
-    if (g.outputMode == kModeKeyframe && IsOn(g.dialogs.item[kItemValueUseCurrent])) {
+    if (g.outputMode == kModeKeyframe && IsItemOn(g.dialogs.item[kItemValueUseCurrent])) {
         return ValueBase::CurrentPlusOutput;
     }
-    if (g.outputMode == kModeSpeed && IsOn(g.dialogs.speedModeUseCurrent)) {
+    if (g.outputMode == kModeSpeed && IsItemOn(g.dialogs.speedModeUseCurrent)) {
         return ValueBase::StartPlusOutput;
     }
     return ValueBase::Output;
@@ -387,7 +373,7 @@ bool WriteTargets(const KeyframeSuites& k)
         s.extraLayers[0] = target.layerIndex;
         for (int32_t j = 0; j <= s.extraLayerCount; ++j) {
             if (j > 0 && LayerLeafCount(s.extraLayers[0]) != LayerLeafCount(s.extraLayers[j])) {
-                ShowUserMessage(kLayoutMismatch);
+                ShowPluginMessageBox(kLayoutMismatch, MB_OK);
                 continue;
             }
             // A layer is written once for a target, even when it is also picked as extra layer.
@@ -441,13 +427,13 @@ void CreateKeyframes()
         return;
     }
     if (g.streams.targetCount == 0) {
-        ShowUserMessage(kNoStreams);
+        ShowPluginMessageBox(kNoStreams, MB_OK);
         return;
     }
     bool failed = false;
     if (CheckProjectChange(failed)) {
         if (!failed) {
-            ShowUserMessage(kProjectChanged);
+            ShowPluginMessageBox(kProjectChanged, MB_OK);
             SetTargetLabel(kNoStreamSelected);
         }
         return;

@@ -30,6 +30,7 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/dialog/item_access.h"
 #include "plugin/dialog/item_ids.h"
 #include "plugin/source/source_time.h"
 #include "sdk/win32.h"
@@ -89,13 +90,6 @@ HWAVEOUT PlayingDevice()
     return p.devices[p.playDevice == kMonoDevice ? kMonoDevice : kStereoDevice];
 }
 
-void InvalidateItem(int32_t id)
-{
-    if (ADMItemRef item = gData->dialogs.item[id]) {
-        gData->adm.item->Invalidate(item);
-    }
-}
-
 // The "Play" button reads "Pause" exactly while a playback runs and no stop has been asked for.
 // Taking the text from the request, rather than from the monitor's message, keeps it right when
 // a new playback has started before the old monitor's last update arrived.
@@ -123,12 +117,12 @@ void MakeDisplayUpdates()
         LabelPlayButton();
     }
     if (updates & kInvalidateViews) {
-        InvalidateItem(kItemWaveformView);
-        InvalidateItem(kItemSpectrum);
+        InvalidateDialogItem(kItemWaveformView);
+        InvalidateDialogItem(kItemSpectrum);
     }
     if (updates & kInvalidateMeters) {
-        InvalidateItem(kItemPositiveMeter);
-        InvalidateItem(kItemNegativeMeter);
+        InvalidateDialogItem(kItemPositiveMeter);
+        InvalidateDialogItem(kItemNegativeMeter);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
+#include "plugin/dialog/item_access.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/waveform_view_internal.h"
@@ -86,13 +87,13 @@ SampleSource ChosenSamples()
     const SampleBuffers& s = gData->samples;
     SampleSource source = {s.stereoSamples, 2, 0, s.sampleCount};
     // Tested in this order; the last checked one wins.
-    if (IsChecked(kItemLeftRadio)) {
+    if (IsItemOn(DialogItem(kItemLeftRadio))) {
         source = {s.stereoSamples, 2, 0, s.sampleCount};
     }
-    if (IsChecked(kItemRightRadio)) {
+    if (IsItemOn(DialogItem(kItemRightRadio))) {
         source = {s.stereoSamples, 2, 1, s.sampleCount};
     }
-    if (IsChecked(kItemMixedRadio)) {
+    if (IsItemOn(DialogItem(kItemMixedRadio))) {
         source = {s.mixedSamples, 1, 0, s.sampleCount};
     }
     if (source.count <= 0) {
@@ -495,7 +496,7 @@ bool RedrawPicture(const Layout& layout)
 {
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
-    if (IsChecked(kItemScale) && IsChecked(kItemShowKeyframeOut)) {
+    if (IsItemOn(DialogItem(kItemScale)) && IsItemOn(DialogItem(kItemShowKeyframeOut))) {
         ComputeKeyframeOutput(true);
     }
     const SampleSource source = ChosenSamples();
@@ -531,11 +532,11 @@ bool RedrawPicture(const Layout& layout)
 
     bool ok = DrawTimeAxis(dc, layout);
     if (ok) {
-        if (view.outputRangeValid && IsChecked(kItemShowKeyframeOut)) {
+        if (view.outputRangeValid && IsItemOn(DialogItem(kItemShowKeyframeOut))) {
             DrawOutputLabels(dc, layout);
         }
         const bool analysed = g.analysis.outputHandle != nullptr && g.analysis.samplesPerFrame >= 1.0f;
-        const bool drawWaveform = IsChecked(kItemWaveform) && source.buffer;
+        const bool drawWaveform = IsItemOn(DialogItem(kItemWaveform)) && source.buffer;
         if (view.viewLength > 0 && (analysed || drawWaveform)) {
             WaveformScan wave = StartWaveformScan(source, layout);
             TrackScan tracks[kTracks] = {};
@@ -633,7 +634,7 @@ void RenderWaveformView(ADMItemRef item, ADMDrawerRef)
     }
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
-    ADMItemRef slider = Item(kItemWaveBrightness);
+    ADMItemRef slider = DialogItem(kItemWaveBrightness);
     const int32_t brightness = slider ? g.adm.item->GetIntValue(slider) : kDefaultBrightness;
     ADMRect bounds{};
     g.adm.item->GetBoundsRect(item, &bounds);
@@ -650,7 +651,7 @@ void RenderWaveformView(ADMItemRef item, ADMDrawerRef)
     view.plotTop = kMargin;
     layout.half = static_cast<float>(view.plotHeight) / 2.0f;
     layout.scale = layout.half / 32768.0f;
-    layout.column = IsChecked(kItemShowKeyframeOut) ? 1 : 0;
+    layout.column = IsItemOn(DialogItem(kItemShowKeyframeOut)) ? 1 : 0;
     if (view.needsRender) {
         view.needsRender = 0;
         if (!RedrawPicture(layout) || !g.soundReady) {
@@ -671,7 +672,7 @@ void SyncZoomBarFromView()
     const WaveformViewState& view = g.view;
     bar.low = TruncToInt(bar.max * view.viewStart / total + 0.5);
     bar.high = TruncToInt(bar.max * (static_cast<double>(view.viewStart) + view.viewLength) / total + 0.5);
-    InvalidateItem(kItemZoomBar);
+    InvalidateDialogItem(kItemZoomBar);
 }
 
 void ApplyZoomBarToView(RangeBar* bar)
@@ -692,7 +693,7 @@ void ApplyZoomBarToView(RangeBar* bar)
     }
     view.needsRender = 1;
     if (g.adm.item) {
-        InvalidateItem(kItemWaveformView);
+        InvalidateDialogItem(kItemWaveformView);
     }
 }
 
@@ -728,7 +729,7 @@ bool SetCompositionTime(int32_t layerTimeValue)
         A_Err_NONE) {
         return false;
     }
-    InvalidateItem(kItemZoomBar);
+    InvalidateDialogItem(kItemZoomBar);
     return true;
 }
 

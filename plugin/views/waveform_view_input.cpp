@@ -10,6 +10,7 @@
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
+#include "plugin/dialog/item_access.h"
 #include "plugin/dialog/progress.h"
 #include "plugin/playback/playback.h"
 #include "plugin/source/source_time.h"
@@ -97,16 +98,10 @@ void RefreshOutput()
     ComputeKeyframeOutput(true);
 }
 
-void RedrawView()
-{
-    gData->view.needsRender = 1;
-    InvalidateItem(kItemWaveformView);
-}
-
 void InvalidateMeters()
 {
-    InvalidateItem(kItemPositiveMeter);
-    InvalidateItem(kItemNegativeMeter);
+    InvalidateDialogItem(kItemPositiveMeter);
+    InvalidateDialogItem(kItemNegativeMeter);
 }
 
 // The arrow keys step the current point one frame, never below frame 1 nor onto the last frame.
@@ -132,8 +127,8 @@ void StepCurrentFrame(UINT key)
     g.transportState.store(kTransportPaused);
     g.view.inOutActive = 0;
     RefreshOutput();
-    RedrawView();
-    InvalidateItem(kItemSpectrum);
+    RedrawWaveformView();
+    InvalidateDialogItem(kItemSpectrum);
     InvalidateMeters();
 }
 
@@ -149,8 +144,8 @@ void Scrub(int32_t x)
     if (!Live()) {
         return;
     }
-    InvalidateItem(kItemWaveformView);
-    InvalidateItem(kItemSpectrum);
+    InvalidateDialogItem(kItemWaveformView);
+    InvalidateDialogItem(kItemSpectrum);
     InvalidateMeters();
     ShowCurrentPointTime();
 }
@@ -217,7 +212,7 @@ void DragThreshold(int32_t y)
         1.0f - static_cast<float>(view.thresholdY[c] - view.plotTop) /
                    static_cast<float>(view.plotBottom - view.plotTop);
     ShapeChannel(c);
-    RedrawView();
+    RedrawWaveformView();
 }
 
 // The selection band, inverted on the dialog between the band's old and new end, within the
@@ -227,7 +222,7 @@ void MoveRubberBand(int32_t x)
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
     ADMRect bounds{};
-    g.adm.item->GetBoundsRect(Item(kItemWaveformView), &bounds);
+    g.adm.item->GetBoundsRect(DialogItem(kItemWaveformView), &bounds);
     RECT band = {bounds.left + std::min(view.rubberX, x), bounds.top + view.margin,
                  bounds.left + std::max(view.rubberX, x), bounds.bottom - view.margin};
     band.left = std::clamp(band.left, bounds.left, bounds.right);
@@ -273,7 +268,7 @@ LRESULT OnMouseMove(HWND window, WPARAM wParam, LPARAM lParam)
         if (changed) {
             view.needsRender = 1;
             SyncZoomBarFromView();
-            InvalidateItem(kItemWaveformView);
+            InvalidateDialogItem(kItemWaveformView);
         }
         return result;
     }
@@ -361,7 +356,7 @@ void PickImpulse(int32_t x)
     }
     g.pickedImpulseFrame[c] = f;
     RefreshOutput();
-    RedrawView();
+    RedrawWaveformView();
     SetCompositionTime(layerTime);
 }
 
@@ -379,14 +374,14 @@ LRESULT OnLeftButtonDown(LPARAM lParam)
         g.thresholdPreview = 1;
         view.anchorX = y - thresholdY;
         ShapeChannel(c);
-        RedrawView();
+        RedrawWaveformView();
     } else if (y >= kMarkStripHeight) {
         view.selecting = 1;
         view.inOutActive = 0;
         RefreshOutput();
         view.needsRender = 1;
         ShowInOutRangeTime();
-        InvalidateItem(kItemWaveformView);
+        InvalidateDialogItem(kItemWaveformView);
         view.anchorX = view.rubberX = x;
     } else {
         PickImpulse(x);
@@ -413,8 +408,8 @@ void EndSelection(int32_t x)
             return;
         }
         RefreshOutput();
-        RedrawView();
-        InvalidateItem(kItemSpectrum);
+        RedrawWaveformView();
+        InvalidateDialogItem(kItemSpectrum);
         // The meters show the current frame's sums, as after the arrow keys and a scrub.
         InvalidateMeters();
         return;
@@ -438,7 +433,7 @@ void EndSelection(int32_t x)
     view.needsRender = 1;
     ShowInOutRangeTime();
     if (Live()) {
-        InvalidateItem(kItemWaveformView);
+        InvalidateDialogItem(kItemWaveformView);
     }
 }
 
@@ -455,12 +450,12 @@ LRESULT OnLeftButtonUp(HWND window, WPARAM wParam, LPARAM lParam)
         view.thresholdDragging = 0;
         g.thresholdPreview = 0;
         ShapeChannel(ActiveChannel());
-        RedrawView();
+        RedrawWaveformView();
         return result;
     }
     if (view.selecting) {
         // The view takes the keyboard focus, so that the arrow keys reach it next.
-        g.adm.item->Activate(Item(kItemWaveformView), true);
+        g.adm.item->Activate(DialogItem(kItemWaveformView), true);
         const LRESULT result = PassOn(window, WM_LBUTTONUP, wParam, lParam);
         view.selecting = 0;
         EndSelection(GET_X_LPARAM(lParam));
@@ -517,7 +512,7 @@ void GetCompositionTime()
         TruncToInt(static_cast<double>(layerTime.value) - g.samples.clipStart + SamplesPerFrame() / 2.0);
     if (0 <= p && p < g.samples.sampleCount) {
         g.view.currentPoint.store(p);
-        RedrawView();
+        RedrawWaveformView();
         ShowCurrentPointTime();
     } else {
         ShowOutOfRange();
@@ -569,7 +564,7 @@ void ShowViewMenu(ADMPoint screen)
             g.playback.playRequest.store(kPlayRequestStop);
             view.inOutActive = 0;
             RefreshOutput();
-            RedrawView();
+            RedrawWaveformView();
         }
         break;
     case kViewMenuZoom:
@@ -579,7 +574,7 @@ void ShowViewMenu(ADMPoint screen)
         RefreshOutput();
         view.needsRender = 1;
         SyncZoomBarFromView();
-        InvalidateItem(kItemWaveformView);
+        InvalidateDialogItem(kItemWaveformView);
         break;
     case kViewMenuSetTime:
         SetCompositionTime(TruncToInt(g.samples.clipStart + view.currentPoint.load() - spf / 2.0));
@@ -597,7 +592,7 @@ LRESULT OnRightButtonUp(HWND window, WPARAM wParam, LPARAM lParam)
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
     ADMPoint screen = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    g.adm.item->LocalToScreenPoint(Item(kItemWaveformView), &screen);
+    g.adm.item->LocalToScreenPoint(DialogItem(kItemWaveformView), &screen);
     const LRESULT result = PassOn(window, WM_RBUTTONUP, wParam, lParam);
     if (!view.panZoomActive) {
         ShowViewMenu(screen);

@@ -1,5 +1,6 @@
-// What the waveform view's drawing and its input handling share: the main dialog's items by id,
-// the view's fixed numbers and the reads that stay inside the loaded buffers.
+// What the waveform view's drawing and its input handling share: the view's fixed numbers and the
+// reads that stay inside the loaded buffers. The main dialog's items are reached through
+// plugin/dialog/item_access.h.
 #pragma once
 
 #include <algorithm>
@@ -15,24 +16,6 @@ inline constexpr int32_t kMargin = 25;
 inline constexpr COLORREF kCurrentPointColour = RGB(221, 0, 0);
 inline constexpr COLORREF kThresholdColour = RGB(150, 180, 150);
 inline constexpr char kReleaseDcMessage[] = "ERROR: Unable to release device context";
-
-inline ADMItemRef Item(int32_t id)
-{
-    return gData->dialogs.item[id];
-}
-
-inline bool IsChecked(int32_t id)
-{
-    ADMItemRef item = Item(id);
-    return item && gData->adm.item->GetBooleanValue(item);
-}
-
-inline void InvalidateItem(int32_t id)
-{
-    if (ADMItemRef item = Item(id)) {
-        gData->adm.item->Invalidate(item);
-    }
-}
 
 // A float truncated toward zero into the 32-bit range (NaN gives 0), so that a wild track value
 // or an extreme view cannot overflow a pixel coordinate.
