@@ -1,0 +1,133 @@
+// What the benchmarks that drive the plug-in through its dialog share: a three-minute stereo sound
+// written as a WAV file, and the plug-in entered by a test host with its dialog toolkit, the
+// sound's layer chosen, loaded and analysed, so that the work layout is open.
+#pragma once
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/adm/drive.h"
+#include "host/adm/toolkit.h"
+#include "host/aegp/host.h"
+#include "host/project/project.h"
+#include "host/project/project_file.h"
+#include "plugin/core/entry.h"
+#include "plugin/core/global_data.h"
+#include "winlite/winlite.h"
+
+namespace bench {
+
+inline constexpr int32_t kClipSeconds = 180;
+inline constexpr int32_t kClipRate = 44100;
+
+// A project of one footage item FILE and the composition COMP (30 fps, the clip's length) holding
+// one layer LAYER of it.
+inline std::string ClipProject(const std::string& file, const std::string& comp,
+                               const std::string& layer)
+{
+    return R"({ "format": "tactline-project", "version": 1, "items": [
+        { "id": 1, "type": "footage", "name": ")" + file + R"(", "file": ")" + file + R"(" },
+        { "id": 2, "type": "composition", "name": ")" + comp + R"(", "width": 64, "height": 36,
+          "frameRate": 30, "duration": 180, "layers": [ { "name": ")" + layer +
+           R"(", "source": 1 } ] } ] })";
+}
+
+// Writes kClipSeconds of 16-bit stereo at kClipRate; sample(i, left, right) sets frame i.
+template <typename Sample>
+bool WriteStereoClip(const std::filesystem::path& path, Sample sample)
+{
+    SF_INFO info{};
+    info.samplerate = kClipRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const size_t frames = static_cast<size_t>(kClipSeconds) * kClipRate;
+    std::vector<int16_t> samples(2 * frames);
+    for (size_t i = 0; i < frames; ++i) {
+        sample(i, samples[2 * i], samples[2 * i + 1]);
+    }
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        return false;
+    }
+    sf_writef_short(file, samples.data(), static_cast<sf_count_t>(frames));
+    sf_close(file);
+    return true;
+}
+
+// The plug-in in a test host with the clip's layer loaded and analysed (ready), in a temporary
+// folder that goes with it.
+struct PluginSession {
+    std::filesystem::path folder;
+    host::Project project;
+    std::unique_ptr<host::aegp::Host> host;
+    bool ready = false;
+
+    // Writes the sound FILE into a new folder with writeSound, loads the project, enters the
+    // plug-in, opens its dialog and loads the stereo rendering of LAYER in COMP (answering the
+    // question a long load asks).
+    template <typename WriteSound>
+    PluginSession(const std::string& file, const std::string& comp, const std::string& layer,
+                  WriteSound writeSound)
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "plugin-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            return;
+        }
+        folder = pattern;
+        std::string error;
+        if (!writeSound(folder / file) ||
+            !host::ParseProject(ClipProject(file, comp, layer), folder / "project.json", project,
+                                error)) {
+            return;
+        }
+        winlite::SetWaveBackend(winlite::WaveBackend::Virtual);
+        host = std::make_unique<host::aegp::Host>(project);
+        for (const host::adm::SuiteName& suite : host::adm::Suites()) {
+            host->RegisterSuite(suite.name, suite.version,
+                                host::adm::FindSuite(suite.name, suite.version));
+        }
+        const AEGP_PluginID plugin = host->AddPlugin(TACTLINE_MODULE_PATH);
+        AEGP_GlobalRefcon refcon = nullptr;
+        GPMain_Beatbind(host->BasicSuite(), 1, 0, TACTLINE_MODULE_PATH, folder.c_str(), plugin,
+                        &refcon);
+        host->SetGlobalRefcon(plugin, refcon);
+        host->UpdateMenus();
+        const auto command = host->FindMenuCommand("Velmora Tactline");
+        if (!gData || !command || !host->DispatchCommand(*command)) {
+            return;
+        }
+        winlite::PumpMessages();
+        ADMItemRef* item = gData->dialogs.item;
+        host::adm::Choose(item[kItemCompositionPopup], comp);
+        host::adm::Choose(item[kItemLayerPopup], file + " - (" + layer + ")");
+        host::adm::Check(item[kItemStereoChannel], true);
+        winlite::QueueMessageBoxAnswer(IDYES);  // a three-minute load asks first
+        host::adm::Click(item[kItemLoad]);
+        winlite::PumpMessages();
+        ready = gData->soundReady == 1;
+    }
+
+    ~PluginSession()
+    {
+        if (host) {
+            host->RunDeathHooks();
+            host::adm::DestroyAllDialogs();
+            host.reset();
+        }
+        gData = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    PluginSession(const PluginSession&) = delete;
+    PluginSession& operator=(const PluginSession&) = delete;
+};
+
+}  // namespace bench
