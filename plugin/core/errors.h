@@ -10,6 +10,12 @@
 // of 0 does nothing.
 A_Err ReportError(A_Err err, const char* message);
 
+// ReportError for a call site that stops at a failure: true when err was a failure (now reported).
+inline bool Failed(A_Err err, const char* message)
+{
+    return ReportError(err, message) != A_Err_NONE;
+}
+
 // Shows a text in a message box captioned "Velmora Media", owned by the main dialog once it exists;
 // the box's type (MB_OK, MB_YESNO) and the answer (IDOK, IDYES, ...) are MessageBoxA's.
 int ShowPluginMessageBox(const char* text, unsigned int type);

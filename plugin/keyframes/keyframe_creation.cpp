@@ -44,12 +44,6 @@ const char kCreatingKeyframes[] = "Creating Keyframes...";
 
 constexpr double kProgressUpdates = 40.0;
 
-bool Failed(A_Err err, const char* message)
-{
-    return ReportError(err, message) != A_Err_NONE;
-}
-
-
 // The host suites keyframe creation calls, each reported with the message of its first call.
 struct KeyframeSuites {
     CallbackSuites scope;
@@ -181,16 +175,22 @@ A_Time SourceFrameTime(int32_t f)
     return t;
 }
 
+// Frame f's composition time.
+bool FrameCompTime(const KeyframeSuites& k, int32_t f, A_Time& comp)
+{
+    const A_Time source = SourceFrameTime(f);
+    A_Err err = k.layer->AEGP_ConvertLayerToCompTime(gData->span.layer, &source, &comp);
+    return !Failed(err, kLayerToCompError);
+}
+
 // Frame f's time on layer L, through the composition's time.
 bool KeyframeTime(const KeyframeSuites& k, AEGP_LayerH layer, int32_t f, A_Time& layerTime)
 {
-    const A_Time source = SourceFrameTime(f);
     A_Time comp{};
-    A_Err err = k.layer->AEGP_ConvertLayerToCompTime(gData->span.layer, &source, &comp);
-    if (Failed(err, kLayerToCompError)) {
+    if (!FrameCompTime(k, f, comp)) {
         return false;
     }
-    err = k.layer->AEGP_ConvertCompToLayerTime(layer, &comp, &layerTime);
+    A_Err err = k.layer->AEGP_ConvertCompToLayerTime(layer, &comp, &layerTime);
     return !Failed(err, kCompToLayerError);
 }
 
@@ -349,14 +349,12 @@ bool MoveCurrentTimeToFirstKeyframe(const KeyframeSuites& k)
     int32_t first = 0;
     int32_t count = 0;
     KeyframeFrameRange(first, count);
-    const A_Time source = SourceFrameTime(first);
     A_Time comp{};
-    A_Err err = k.layer->AEGP_ConvertLayerToCompTime(gData->span.layer, &source, &comp);
-    if (Failed(err, kLayerToCompError)) {
+    if (!FrameCompTime(k, first, comp)) {
         return false;
     }
     AEGP_ItemH compItem = nullptr;
-    err = k.comp->AEGP_GetItemFromComp(gData->span.comp, &compItem);
+    A_Err err = k.comp->AEGP_GetItemFromComp(gData->span.comp, &compItem);
     if (Failed(err, kItemFromCompError)) {
         return false;
     }

@@ -54,11 +54,6 @@ constexpr A_long kHighestParamIndex = 0xFFFF;
 constexpr size_t kLabelWhole = 23;
 constexpr size_t kLabelKept = 19;
 
-bool Failed(A_Err err, const char* message)
-{
-    return ReportError(err, message) != A_Err_NONE;
-}
-
 // The host suites that building a tree calls.
 struct TreeSuites {
     CallbackSuites scope;
