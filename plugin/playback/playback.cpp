@@ -95,11 +95,8 @@ HWAVEOUT PlayingDevice()
 // a new playback has started before the old monitor's last update arrived.
 void LabelPlayButton()
 {
-    GlobalData& g = *gData;
-    if (ADMItemRef play = g.dialogs.item[kItemPlay]) {
-        const bool playing = g.playback.playRequest.load() != kPlayRequestStop;
-        g.adm.item->SetText(play, playing ? kPauseText : kPlayText);
-    }
+    const bool playing = gData->playback.playRequest.load() != kPlayRequestStop;
+    SetDialogItemText(kItemPlay, playing ? kPauseText : kPlayText);
 }
 
 // On the user-interface thread: makes the display updates the monitor asked for since the last

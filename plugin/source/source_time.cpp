@@ -7,6 +7,7 @@
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
+#include "plugin/dialog/item_access.h"
 #include "plugin/source/sample_loading.h"
 #include "plugin/source/source_selection.h"
 
@@ -45,20 +46,6 @@ double TimeScale()
 ADMItemRef Item(int32_t id)
 {
     return gData->adm.item ? gData->dialogs.item[id] : nullptr;
-}
-
-void SetItemText(int32_t id, const char* text)
-{
-    if (ADMItemRef item = Item(id)) {
-        gData->adm.item->SetText(item, text);
-    }
-}
-
-void SetItemEnabled(int32_t id, bool enable)
-{
-    if (ADMItemRef item = Item(id)) {
-        gData->adm.item->Enable(item, enable);
-    }
 }
 
 // A frame number display: its value, and its text as the whole frame number.
@@ -418,7 +405,7 @@ void ShowCurrentPointTime()
         }
         std::strcat(text, time);
     }
-    SetItemText(kItemCurrentPointTime, text);
+    SetDialogItemText(kItemCurrentPointTime, text);
 }
 
 void ShowInOutRangeTime()
@@ -439,5 +426,5 @@ void ShowInOutRangeTime()
         }
         std::snprintf(text, sizeof text, "%s - %s", first, last);
     }
-    SetItemText(kItemInOutTime, text);
+    SetDialogItemText(kItemInOutTime, text);
 }
