@@ -91,15 +91,7 @@ struct LiveSession::Impl {
                 return true;
             }
         }
-        host::adm::DialogFrame dialog;
-        if (!host::adm::FrameOfDialogWindow(hwnd, dialog)) return false;
-        frame.resizable = dialog.resizable;
-        frame.titleBar = dialog.titleBar;
-        frame.minWidth = dialog.minWidth;
-        frame.minHeight = dialog.minHeight;
-        frame.maxWidth = dialog.maxWidth;
-        frame.maxHeight = dialog.maxHeight;
-        return true;
+        return host::adm::FrameOfDialogWindow(hwnd, frame);
     }
 
     void SetFrame(HWND hwnd, const WindowFrame& frame)

@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 
+#include "host/adm/live.h"
 #include "sdk/win32.h"
 #include "winlite/winlite.h"
 
@@ -49,11 +50,8 @@ struct InputEvent {
 };
 
 // How a window's desktop window is framed.
-struct WindowFrame {
-    bool resizable = false;
-    bool titleBar = true;
+struct WindowFrame : host::adm::DialogFrame {
     bool popup = false;  // a menu or a list: no frame, above the others, not in the task bar
-    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;  // 0 = no limit
 };
 
 class Presenter {
