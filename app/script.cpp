@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -222,6 +223,34 @@ RunStatus RunCommands(const CommandTable& table, ScriptContext& context,
         }
     }
     return status;
+}
+
+Outcome WaitUntil(const CommandTable& table, ScriptContext& context, const Args& args,
+                  const std::function<void(int)>& between)
+{
+    const int64_t ms = args.Integer(0, "the time", 0, 3600000);
+    ScriptCommand inner;
+    inner.file = args.command().file;
+    inner.line = args.command().line;
+    inner.name = args.Text(1);
+    inner.args.assign(args.command().args.begin() + 2, args.command().args.end());
+    const CommandDefinition* definition = table.Find(inner.name);
+    if (!definition || inner.name == "wait-until" || inner.name == "wait") {
+        throw ScriptError("wait-until: \"" + inner.name + "\" is no command to wait for");
+    }
+    if (inner.args.size() < definition->minArgs || inner.args.size() > definition->maxArgs) {
+        throw ScriptError("wait-until: " + inner.name + " takes other arguments: " + definition->usage);
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        Outcome outcome = definition->run(context, Args(inner));
+        if (!outcome.failed) return outcome;
+        if (Clock::now() >= end) {
+            return Outcome::Failed("wait-until: still not after " + std::to_string(ms) + " ms: " + outcome.message);
+        }
+        between(20);
+    }
 }
 
 }  // namespace tactline

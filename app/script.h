@@ -115,4 +115,10 @@ RunStatus RunCommands(const CommandTable& table, ScriptContext& context,
                       std::span<const ScriptCommand> commands,
                       const std::function<void(const std::string&)>& report);
 
+// wait-until MS COMMAND ARGUMENT...: runs the command of `table` (an expectation, typically) until
+// it holds, calling `between` after each try that did not, and fails with the command's last
+// message once MS milliseconds have passed. `between` is given the milliseconds it may take.
+Outcome WaitUntil(const CommandTable& table, ScriptContext& context, const Args& args,
+                  const std::function<void(int)>& between);
+
 }  // namespace tactline

@@ -368,6 +368,13 @@ void AddHostCommands(CommandTable& table)
     table.Add({"export-keyframes", "export-keyframes \"COMP\" LAYER-INDEX[,LAYER-INDEX...] \"STREAM\" FILE", 4, 4,
                ExportKeyframesCommand});
     table.Add({"wait", "wait MS", 1, 1, Wait});
+    table.Add({"wait-until", "wait-until MS COMMAND ARGUMENT...", 2, 64,
+               [&table](ScriptContext& context, const Args& args) {
+                   return WaitUntil(table, context, args, [](int ms) {
+                       winlite::PumpMessages();
+                       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                   });
+               }});
     table.Add({"answer", "answer ok|yes|no|cancel", 1, 1, Answer});
     table.Add({"answer-menu", "answer-menu ID", 1, 1, AnswerMenu});
     table.Add({"expect-transcript", "expect-transcript \"TEXT\"", 1, 1, ExpectTranscript});

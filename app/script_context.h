@@ -21,9 +21,10 @@ struct ScriptContext {
 // what they did not give back is written to the transcript and to `warn`. Later calls do nothing.
 void Quit(ScriptContext& context);
 
-// Adds the host's commands: menu, render-sound, dump-memory, save, export-keyframes, wait, answer,
-// answer-menu, expect-transcript, expect-no-transcript, expect-menu, activate, fail and quit, and
-// the layer edits of AddLayerCommands.
+// Adds the host's commands: menu, render-sound, dump-memory, save, export-keyframes, wait,
+// wait-until (with `table`'s commands to wait for), answer, answer-menu, expect-transcript,
+// expect-no-transcript, expect-menu, activate, fail and quit, and the layer edits of
+// AddLayerCommands.
 void AddHostCommands(CommandTable& table);
 
 // Adds the commands that change a composition's layers as a person would between two plug-in

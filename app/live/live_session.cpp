@@ -346,32 +346,13 @@ Outcome LiveWait(ScriptContext&, const Args& args)
 }
 
 // wait-until MS COMMAND ARGS...: runs the command until it holds, taking live input in between.
-Outcome WaitUntil(ScriptContext& context, const Args& args)
+Outcome LiveWaitUntil(ScriptContext& context, const Args& args)
 {
     LiveSession::Impl& s = Session("wait-until");
-    const int64_t ms = args.Integer(0, "the time", 0, 3600000);
-    ScriptCommand inner;
-    inner.file = args.command().file;
-    inner.line = args.command().line;
-    inner.name = args.Text(1);
-    inner.args.assign(args.command().args.begin() + 2, args.command().args.end());
-    const CommandDefinition* definition = s.table->Find(inner.name);
-    if (!definition || inner.name == "wait-until" || inner.name == "wait") {
-        throw ScriptError("wait-until: \"" + inner.name + "\" is no command to wait for");
-    }
-    if (inner.args.size() < definition->minArgs || inner.args.size() > definition->maxArgs) {
-        throw ScriptError("wait-until: " + inner.name + " takes other arguments: " + definition->usage);
-    }
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        Outcome outcome = definition->run(context, Args(inner));
-        if (!outcome.failed) return outcome;
-        if (Clock::now() >= end) {
-            return Outcome::Failed("wait-until: still not after " + std::to_string(ms) + " ms: " + outcome.message);
-        }
+    return WaitUntil(*s.table, context, args, [&s](int ms) {
         s.RequireOpen("wait-until");
-        s.Step(20);
-    }
+        s.Step(ms);
+    });
 }
 
 Outcome ExpectStatus(ScriptContext&, const Args& args)
@@ -388,7 +369,7 @@ Outcome ExpectStatus(ScriptContext&, const Args& args)
 void AddLiveCommands(CommandTable& table)
 {
     table.Add({"wait", "wait MS", 1, 1, LiveWait});
-    table.Add({"wait-until", "wait-until MS COMMAND ARGUMENT...", 2, 64, WaitUntil});
+    table.Add({"wait-until", "wait-until MS COMMAND ARGUMENT...", 2, 64, LiveWaitUntil});
     table.Add({"expect-status", "expect-status \"TEXT\"", 1, 1, ExpectStatus});
 }
 
