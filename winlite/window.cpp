@@ -330,8 +330,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd)
             if (ws.active == h) ws.active = nullptr;
         }
         // Messages still queued for the destroyed windows are dropped, as Win32 does.
-        std::erase_if(ws.posted, [&](const MSG& m) {
-            return m.hwnd && std::find(subtree.begin(), subtree.end(), m.hwnd) != subtree.end();
+        std::erase_if(ws.posted, [&](const PostedMessage& p) {
+            return p.msg.hwnd && std::find(subtree.begin(), subtree.end(), p.msg.hwnd) != subtree.end();
         });
     }
     for (HWND h : subtree) ForgetWindow(h);

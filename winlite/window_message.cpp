@@ -46,11 +46,11 @@ bool IsValidFilterLocked(WindowSystem& ws, HWND filter)
 bool TakeLocked(WindowSystem& ws, MSG& out, HWND filter, UINT filterMin, UINT filterMax,
                 bool remove)
 {
-    auto it = std::find_if(ws.posted.begin(), ws.posted.end(), [&](const MSG& m) {
-        return MatchesLocked(ws, m, filter, filterMin, filterMax);
+    auto it = std::find_if(ws.posted.begin(), ws.posted.end(), [&](const PostedMessage& p) {
+        return MatchesLocked(ws, p.msg, filter, filterMin, filterMax);
     });
     if (it != ws.posted.end()) {
-        out = *it;
+        out = it->msg;
         if (remove) ws.posted.erase(it);
         return true;
     }
@@ -99,7 +99,8 @@ BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         std::lock_guard lock(ws.mutex);
         Window* w = FindLocked(ws, hwnd);
         if (hwnd && (!w || w->destroying)) return FALSE;
-        ws.posted.push_back(MSG{hwnd, message, wParam, lParam, NowMilliseconds(), {0, 0}});
+        ws.posted.push_back({MSG{hwnd, message, wParam, lParam, NowMilliseconds(), {0, 0}},
+                             ws.nextPostSerial++, !OnUiThreadLocked(ws)});
         WakeLocked(ws);
     }
     return TRUE;
@@ -217,18 +218,23 @@ namespace winlite {
 int PumpMessages()
 {
     WindowSystem& ws = Windows();
+    uint64_t postedBefore = 0;
     {
         std::lock_guard lock(ws.mutex);
         if (!OnUiThreadLocked(ws)) return 0;
+        postedBefore = ws.nextPostSerial;
     }
     int delivered = 0;
     for (;;) {
         MSG msg{};
         {
             std::lock_guard lock(ws.mutex);
-            if (!ws.posted.empty()) {
-                msg = ws.posted.front();
-                ws.posted.pop_front();
+            const auto next = std::find_if(ws.posted.begin(), ws.posted.end(), [&](const PostedMessage& p) {
+                return !p.fromOtherThread || p.serial < postedBefore;
+            });
+            if (next != ws.posted.end()) {
+                msg = next->msg;
+                ws.posted.erase(next);
             } else if (HWND hwnd = NextWindowToPaintLocked(ws, nullptr)) {
                 msg = MSG{hwnd, WM_PAINT, 0, 0, NowMilliseconds(), {0, 0}};
             } else {

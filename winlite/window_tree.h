@@ -72,6 +72,14 @@ struct Window {
     bool IsTopLevel() const { return parent == nullptr; }
 };
 
+// A posted message, with its place in the order of posting and whether a thread other than the
+// user-interface thread posted it (PumpMessages leaves such messages posted after it began).
+struct PostedMessage {
+    MSG msg;
+    uint64_t serial;
+    bool fromOtherThread;
+};
+
 struct WindowSystem {
     std::mutex mutex;
     std::condition_variable wake;  // a message was posted, a window became invalid, quit was asked
@@ -83,7 +91,8 @@ struct WindowSystem {
     HWND focus = nullptr;
     HWND capture = nullptr;
     HWND active = nullptr;
-    std::deque<MSG> posted;
+    std::deque<PostedMessage> posted;
+    uint64_t nextPostSerial = 0;  // the serial the next posted message gets
     bool quitPending = false;
     int quitCode = 0;
     std::thread::id uiThread;  // default-constructed until the first window is created

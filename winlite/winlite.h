@@ -39,7 +39,10 @@ size_t PendingMenuAnswers();
 // ---- Message pump --------------------------------------------------------------------------------
 
 // Delivers every posted message, then paints every window with an invalid region (parents before
-// children), repeating until nothing is left; never blocks. Returns the number of messages and
+// children), repeating until nothing is left; never blocks. Messages that other threads post while
+// it runs are left for the next call, so that a thread posting faster than the paints take (a
+// playback monitor, say) cannot keep it from returning; those posted on this thread by what it
+// delivers are delivered too. Returns the number of messages and
 // paints delivered. Must be called on the user-interface thread (the thread that created the
 // first window).
 int PumpMessages();
