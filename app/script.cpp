@@ -239,7 +239,8 @@ Outcome WaitUntil(const CommandTable& table, ScriptContext& context, const Args&
         throw ScriptError("wait-until: \"" + inner.name + "\" is no command to wait for");
     }
     if (inner.args.size() < definition->minArgs || inner.args.size() > definition->maxArgs) {
-        throw ScriptError("wait-until: " + inner.name + " takes other arguments: " + definition->usage);
+        throw ScriptError("wait-until: " + inner.name + " takes other arguments: " +
+                          definition->usage);
     }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
@@ -247,7 +248,8 @@ Outcome WaitUntil(const CommandTable& table, ScriptContext& context, const Args&
         Outcome outcome = definition->run(context, Args(inner));
         if (!outcome.failed) return outcome;
         if (Clock::now() >= end) {
-            return Outcome::Failed("wait-until: still not after " + std::to_string(ms) + " ms: " + outcome.message);
+            return Outcome::Failed("wait-until: still not after " + std::to_string(ms) + " ms: " +
+                                   outcome.message);
         }
         between(20);
     }

@@ -331,7 +331,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd)
         }
         // Messages still queued for the destroyed windows are dropped, as Win32 does.
         std::erase_if(ws.posted, [&](const PostedMessage& p) {
-            return p.msg.hwnd && std::find(subtree.begin(), subtree.end(), p.msg.hwnd) != subtree.end();
+            return p.msg.hwnd &&
+                   std::find(subtree.begin(), subtree.end(), p.msg.hwnd) != subtree.end();
         });
     }
     for (HWND h : subtree) ForgetWindow(h);

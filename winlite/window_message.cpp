@@ -229,9 +229,10 @@ int PumpMessages()
         MSG msg{};
         {
             std::lock_guard lock(ws.mutex);
-            const auto next = std::find_if(ws.posted.begin(), ws.posted.end(), [&](const PostedMessage& p) {
-                return !p.fromOtherThread || p.serial < postedBefore;
-            });
+            const auto next =
+                std::find_if(ws.posted.begin(), ws.posted.end(), [&](const PostedMessage& p) {
+                    return !p.fromOtherThread || p.serial < postedBefore;
+                });
             if (next != ws.posted.end()) {
                 msg = next->msg;
                 ws.posted.erase(next);
