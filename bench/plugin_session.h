@@ -26,15 +26,15 @@ namespace bench {
 inline constexpr int32_t kClipSeconds = 180;
 inline constexpr int32_t kClipRate = 44100;
 
-// A project of one footage item FILE and the composition COMP (30 fps, the clip's length) holding
+// A project of one footage item FILE and the composition COMP (30 fps, `seconds` long) holding
 // one layer LAYER of it.
 inline std::string ClipProject(const std::string& file, const std::string& comp,
-                               const std::string& layer)
+                               const std::string& layer, int32_t seconds = kClipSeconds)
 {
     return R"({ "format": "tactline-project", "version": 1, "items": [
         { "id": 1, "type": "footage", "name": ")" + file + R"(", "file": ")" + file + R"(" },
         { "id": 2, "type": "composition", "name": ")" + comp + R"(", "width": 64, "height": 36,
-          "frameRate": 30, "duration": 180, "layers": [ { "name": ")" + layer +
+          "frameRate": 30, "duration": )" + std::to_string(seconds) + R"(, "layers": [ { "name": ")" + layer +
            R"(", "source": 1 } ] } ] })";
 }
 
@@ -66,14 +66,16 @@ struct PluginSession {
     std::filesystem::path folder;
     host::Project project;
     std::unique_ptr<host::aegp::Host> host;
+    bool opened = false;
     bool ready = false;
 
-    // Writes the sound FILE into a new folder with writeSound, loads the project, enters the
-    // plug-in, opens its dialog and loads the stereo rendering of LAYER in COMP (answering the
-    // question a long load asks).
+    // Writes the sound FILE into a new folder with writeSound, loads the project (COMP `seconds`
+    // long), enters the plug-in, opens its dialog and, unless `load` is false, loads the stereo
+    // rendering of LAYER in COMP (answering the question a long load asks).
     template <typename WriteSound>
     PluginSession(const std::string& file, const std::string& comp, const std::string& layer,
-                  WriteSound writeSound)
+                  WriteSound writeSound, int32_t seconds = kClipSeconds, bool load = true)
+        : file_(file), comp_(comp), layer_(layer)
     {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "plugin-bench-XXXXXX").string();
@@ -83,8 +85,8 @@ struct PluginSession {
         folder = pattern;
         std::string error;
         if (!writeSound(folder / file) ||
-            !host::ParseProject(ClipProject(file, comp, layer), folder / "project.json", project,
-                                error)) {
+            !host::ParseProject(ClipProject(file, comp, layer, seconds), folder / "project.json",
+                                project, error)) {
             return;
         }
         winlite::SetWaveBackend(winlite::WaveBackend::Virtual);
@@ -104,14 +106,32 @@ struct PluginSession {
             return;
         }
         winlite::PumpMessages();
+        opened = true;
+        if (load) {
+            Choose(true);
+            Load();
+        }
+    }
+
+    // Picks the layer in the source panel with the stereo rendering on, and the mixed one as
+    // `mixed` says.
+    void Choose(bool mixed)
+    {
         ADMItemRef* item = gData->dialogs.item;
-        host::adm::Choose(item[kItemCompositionPopup], comp);
-        host::adm::Choose(item[kItemLayerPopup], file + " - (" + layer + ")");
+        host::adm::Choose(item[kItemCompositionPopup], comp_);
+        host::adm::Choose(item[kItemLayerPopup], file_ + " - (" + layer_ + ")");
         host::adm::Check(item[kItemStereoChannel], true);
-        winlite::QueueMessageBoxAnswer(IDYES);  // a three-minute load asks first
-        host::adm::Click(item[kItemLoad]);
+        host::adm::Check(item[kItemMixedChannel], mixed);
+    }
+
+    // Clicks "Tactline": the chosen renderings are loaded and analysed and the work layout opens.
+    bool Load()
+    {
+        winlite::QueueMessageBoxAnswer(IDYES);  // a long load asks first
+        host::adm::Click(gData->dialogs.item[kItemLoad]);
         winlite::PumpMessages();
         ready = gData->soundReady == 1;
+        return ready;
     }
 
     ~PluginSession()
@@ -128,6 +148,11 @@ struct PluginSession {
 
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;
+
+private:
+    std::string file_;
+    std::string comp_;
+    std::string layer_;
 };
 
 }  // namespace bench

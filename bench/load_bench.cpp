@@ -1,0 +1,184 @@
+// What a user waits for after clicking "Tactline": the host renders the layer's sound (mixed and
+// stereo, or stereo alone), the plug-in analyses it and the work layout opens. Timed on a
+// generated song (a kick every half second over a tone and noise, different on each side, 16-bit
+// stereo at 44100 Hz) of 3, 10, 30 and 60 minutes, from the click to the open layout, with the
+// process's peak memory during the click.
+//
+// Counters:
+// - `peak_MiB`: the process's peak resident memory during the click (the peak is reset just before
+//   it), and `before_MiB` what was resident before;
+// - `minimum_MiB`: what the plug-in asks for and holds afterwards: the renderings' samples and the
+//   analysis blocks, at their full size;
+// - `peak_over_minimum`: (peak - before) / minimum, the goal being at most 1.3;
+// - `pauses_s`: the pauses the progress window keeps (200 ms at each of its three closes: after the
+//   renderings, after the analysis and as the layout opens), included in the time.
+//
+// The songs are written once per run into a temporary folder and removed at the end.
+#include <benchmark/benchmark.h>
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/plugin_session.h"
+#include "plugin/core/global_data.h"
+
+namespace {
+
+// Writes `seconds` of the song block by block, so that writing an hour holds one block.
+bool WriteSong(const std::filesystem::path& path, int32_t seconds)
+{
+    SF_INFO info{};
+    info.samplerate = bench::kClipRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        return false;
+    }
+    const size_t frames = static_cast<size_t>(seconds) * bench::kClipRate;
+    constexpr size_t kBlock = 65536;
+    std::vector<int16_t> block(2 * kBlock);
+    uint32_t seed = 7;
+    for (size_t first = 0; first < frames; first += kBlock) {
+        const size_t count = std::min(kBlock, frames - first);
+        for (size_t k = 0; k < count; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            const double t = static_cast<double>(first + k) / bench::kClipRate;
+            const double kick = std::exp(-12.0 * std::fmod(t, 0.5)) * std::sin(2 * M_PI * 60 * t);
+            const double tone = 0.3 * std::sin(2 * M_PI * 440 * t);
+            const double noise = static_cast<int16_t>(seed >> 16) / 32768.0 * 0.05;
+            block[2 * k] = static_cast<int16_t>(20000 * (kick + tone + noise));
+            block[2 * k + 1] = static_cast<int16_t>(20000 * (0.7 * kick + noise - tone));
+        }
+        sf_writef_short(file, block.data(), static_cast<sf_count_t>(count));
+    }
+    return sf_close(file) == 0;
+}
+
+// The songs of this run, one per length, written on first use.
+class Songs {
+public:
+    ~Songs()
+    {
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::filesystem::path Get(int32_t minutes)
+    {
+        if (folder_.empty()) {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "load-bench-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) return {};
+            folder_ = pattern;
+        }
+        auto it = written_.find(minutes);
+        if (it != written_.end()) return it->second;
+        const std::filesystem::path path = folder_ / ("song-" + std::to_string(minutes) + ".wav");
+        if (!WriteSong(path, minutes * 60)) return {};
+        return written_[minutes] = path;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::map<int32_t, std::filesystem::path> written_;
+};
+
+Songs& TheSongs()
+{
+    static Songs songs;
+    return songs;
+}
+
+// A line of /proc/self/status, in MiB ("VmHWM", "VmRSS").
+double StatusMiB(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+// Makes the peak resident memory start again from what is resident now.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// What the plug-in holds once loaded: the renderings' samples and the analysis blocks.
+double MinimumMiB(bool mixed)
+{
+    const GlobalData& g = *gData;
+    const double samples = static_cast<double>(g.samples.sampleCount) * 2.0 * (mixed ? 3 : 2);
+    const double rows = static_cast<double>(g.analysis.frameCount) + 2.0;
+    const double blocks = 12.0 * 1024.0 * rows + 43.0 * rows;
+    return (samples + blocks) / (1024.0 * 1024.0);
+}
+
+void ClickToLayout(benchmark::State& state, bool mixed)
+{
+    const int32_t minutes = static_cast<int32_t>(state.range(0));
+    const std::filesystem::path song = TheSongs().Get(minutes);
+    if (song.empty()) {
+        state.SkipWithError("the song could not be written");
+        return;
+    }
+    double peak = 0.0;
+    double before = 0.0;
+    double minimum = 0.0;
+    for (auto _ : state) {
+        bench::PluginSession session(
+            "song.wav", "Song Comp", "Song",
+            [&](const std::filesystem::path& path) {
+                std::error_code error;
+                std::filesystem::create_symlink(song, path, error);
+                return !error;
+            },
+            minutes * 60, false);
+        if (!session.opened) {
+            state.SkipWithError("the dialog did not open");
+            return;
+        }
+        session.Choose(mixed);
+        before = StatusMiB("VmRSS");
+        ResetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ready = session.Load();
+        const auto end = std::chrono::steady_clock::now();
+        peak = StatusMiB("VmHWM");
+        if (!ready) {
+            state.SkipWithError("the clip did not load");
+            return;
+        }
+        minimum = MinimumMiB(mixed);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["before_MiB"] = before;
+    state.counters["peak_MiB"] = peak;
+    state.counters["minimum_MiB"] = minimum;
+    state.counters["peak_over_minimum"] = minimum > 0.0 ? (peak - before) / minimum : 0.0;
+    state.counters["pauses_s"] = 0.6;
+}
+
+void BM_ClickToLayoutStereoAndMixed(benchmark::State& state) { ClickToLayout(state, true); }
+void BM_ClickToLayoutStereo(benchmark::State& state) { ClickToLayout(state, false); }
+
+BENCHMARK(BM_ClickToLayoutStereoAndMixed)
+    ->Arg(3)->Arg(10)->Arg(30)->Arg(60)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClickToLayoutStereo)
+    ->Arg(3)->Arg(10)->Arg(30)->Arg(60)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
