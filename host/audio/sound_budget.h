@@ -3,6 +3,7 @@
 // limit bounds a rendering however its project is built.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,13 @@ public:
         }
         bytes_ += bytes;
         return SoundStatus::Ok();
+    }
+    // Gives back `bytes` of what the lease holds (a buffer that shrank or was replaced).
+    void Drop(uint64_t bytes)
+    {
+        bytes = std::min(bytes, bytes_);
+        if (budget_ != nullptr) budget_->Release(bytes);
+        bytes_ -= bytes;
     }
     // The bytes stay reserved after the lease ends (for buffers that outlive the rendering).
     void Keep() { bytes_ = 0; }

@@ -47,6 +47,24 @@ SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& r
     return file;
 }
 
+// A file read through libsndfile, for the renderings that read it span by span.
+class SndfileStream : public detail::SoundStream {
+public:
+    explicit SndfileStream(SndfilePtr file) : file_(std::move(file)) {}
+    bool Seek(int64_t frame) override { return sf_seek(file_.get(), frame, SEEK_SET) == frame; }
+    int64_t Read(float* out, int64_t frames) override
+    {
+        return std::max<sf_count_t>(sf_readf_float(file_.get(), out, frames), 0);
+    }
+    std::string Error() override
+    {
+        return sf_error(file_.get()) != SF_ERR_NO_ERROR ? sf_strerror(file_.get()) : std::string();
+    }
+
+private:
+    SndfilePtr file_;
+};
+
 }  // namespace
 
 std::shared_ptr<const SoundFile> SoundFile::Open(std::string path)
@@ -130,24 +148,27 @@ SoundStatus SoundFile::Decode(SoundBudget* budget) const
                                  "'" + path_ + "': the file changed since it was opened");
     }
     // The header's length is not trusted (a damaged file may claim 2^63 frames): the samples are
-    // read block by block until the stream ends, each block reserved from the budget first.
-    constexpr int64_t kBlockFrames = 65536;
+    // read until the stream ends. The buffer is reserved from the header's length (one frame more,
+    // to see the end) when that is a length a rendering can have, otherwise a block at a time; a
+    // stream longer than that grows by doubling, the old buffer and the new one both charged
+    // while both are held.
+    constexpr int64_t kBlockFrames = kReadBlockFrames;
     const size_t channels = static_cast<size_t>(channels_);
     BudgetLease lease(budget);
     std::vector<float> samples;
     for (;;) {
         const size_t used = samples.size();
         if (used == samples.capacity()) {
-            // The first block is as long as the header says (one frame more, to see the end),
-            // within a block; every later one doubles what is held.
-            const size_t first = static_cast<size_t>(frames_ < kBlockFrames ? frames_ + 1 : kBlockFrames);
+            const size_t first = static_cast<size_t>(frames_ < INT32_MAX ? frames_ + 1 : kBlockFrames);
+            const size_t held = samples.capacity();
             const size_t capacity = used == 0 ? first * channels : used * 2;
-            SoundStatus status = lease.Add((capacity - used) * sizeof(float),
+            SoundStatus status = lease.Add(capacity * sizeof(float),
                                            "'" + path_ + "': its decoded samples");
             if (!status.ok()) {
                 return status;
             }
             samples.reserve(capacity);
+            lease.Drop(held * sizeof(float));
         }
         const int64_t asked = static_cast<int64_t>((samples.capacity() - used) / channels);
         samples.resize(used + static_cast<size_t>(asked) * channels);
@@ -163,8 +184,129 @@ SoundStatus SoundFile::Decode(SoundBudget* budget) const
                                      std::to_string(samples.size() / channels) +
                                      " frames: " + sf_strerror(file.get()));
     }
+    // A stream that held fewer frames than its header claims gives back what it did not fill.
+    if (samples.capacity() - samples.size() > channels) {
+        const size_t held = samples.capacity();
+        samples.shrink_to_fit();
+        lease.Drop((held - samples.capacity()) * sizeof(float));
+    }
     lease.Keep();
     samples_ = std::move(samples);
+    return SoundStatus::Ok();
+}
+
+bool SoundFile::keepsDecoded() const
+{
+    return ok() && static_cast<uint64_t>(frames_) <=
+                       kKeptDecodeBytes / sizeof(float) / static_cast<uint64_t>(channels_);
+}
+
+SoundStatus SoundFile::OpenReader(SoundBudget* budget, std::unique_ptr<Reader>& reader) const
+{
+    reader.reset();
+    if (!status_.ok()) {
+        return status_;
+    }
+    std::unique_ptr<Reader> made(new Reader(*this, budget));
+    if (keepsDecoded()) {
+        SoundStatus status = Decoded(made->decoded_, budget);
+        if (!status.ok()) {
+            return status;
+        }
+        made->frames_ = static_cast<int64_t>(made->decoded_.size()) / channels_;
+    } else {
+        SF_INFO info;
+        std::string reason;
+        SndfilePtr file = OpenForReading(path_, info, reason);
+        if (!file) {
+            return SoundStatus::Fail(SoundError::DecodeFailed,
+                                     "'" + path_ + "': cannot reopen sound file: " + reason);
+        }
+        if (info.samplerate != rate_ || info.channels != channels_ || info.frames != frames_) {
+            return SoundStatus::Fail(SoundError::DecodeFailed,
+                                     "'" + path_ + "': the file changed since it was opened");
+        }
+        made->stream_ = std::make_unique<SndfileStream>(std::move(file));
+        // Bounded well past any frame a rendering can reach, so that a header claiming 2^63
+        // frames cannot overflow the arithmetic on the file's end.
+        made->frames_ = std::min<int64_t>(frames_, int64_t{1} << 52);
+    }
+    reader = std::move(made);
+    return SoundStatus::Ok();
+}
+
+SoundFile::Reader::Reader(const SoundFile& file, SoundBudget* budget) : file_(file), lease_(budget) {}
+
+SoundFile::Reader::~Reader() = default;
+
+SoundStatus SoundFile::Reader::Read(int64_t first, int64_t count, std::span<const float>& out)
+{
+    const size_t channels = static_cast<size_t>(file_.channels_);
+    const int64_t end = std::min(frames_, streamEnd_);
+    if (!decoded_.empty() && first >= 0 && first + count <= end) {
+        out = decoded_.subspan(static_cast<size_t>(first) * channels, static_cast<size_t>(count) * channels);
+        return SoundStatus::Ok();
+    }
+    if (block_.empty()) {
+        const size_t size = static_cast<size_t>(kReadBlockFrames) * channels;
+        SoundStatus status = lease_.Add(size * sizeof(float), "'" + file_.path_ + "': its decoded samples");
+        if (!status.ok()) {
+            return status;
+        }
+        block_.resize(size);
+    }
+    float* block = block_.data();
+    const int64_t lo = std::max<int64_t>(first, 0);
+    int64_t hi = std::min(first + count, end);
+    if (lo < hi && !decoded_.empty()) {
+        std::copy(decoded_.begin() + lo * static_cast<int64_t>(channels),
+                  decoded_.begin() + hi * static_cast<int64_t>(channels),
+                  block + (lo - first) * static_cast<int64_t>(channels));
+    } else if (lo < hi) {
+        if (position_ != lo) {
+            if (stream_->Seek(lo)) {
+                position_ = lo;
+            } else {
+                // A stream that cannot seek there is read up to it, from its start if need be.
+                if (position_ > lo) {
+                    position_ = stream_->Seek(0) ? 0 : INT64_MAX;
+                }
+                while (position_ < lo) {
+                    const int64_t want = std::min(lo - position_, kReadBlockFrames);
+                    const int64_t got = stream_->Read(block, want);
+                    position_ += got;
+                    if (got < want) {
+                        streamEnd_ = position_;
+                        break;
+                    }
+                }
+                if (position_ != lo) {
+                    hi = lo;
+                }
+            }
+        }
+        if (lo < hi) {
+            const int64_t got = stream_->Read(block + (lo - first) * static_cast<int64_t>(channels), hi - lo);
+            position_ += got;
+            if (got < hi - lo) {
+                const std::string error = stream_->Error();
+                if (!error.empty()) {
+                    return SoundStatus::Fail(SoundError::DecodeFailed,
+                                             "'" + file_.path_ + "': decoding stopped after " +
+                                                 std::to_string(position_) + " frames: " + error);
+                }
+                streamEnd_ = position_;
+                hi = lo + got;
+            }
+        }
+    }
+    // Silence before the file, past its end and past where its stream ended.
+    const int64_t filledFrom = std::clamp(lo, first, first + count);
+    const int64_t filledTo = std::clamp(hi, filledFrom, first + count);
+    std::fill(block, block + (filledFrom - first) * static_cast<int64_t>(channels), 0.0f);
+    std::fill(block + (filledTo - first) * static_cast<int64_t>(channels),
+              block + count * static_cast<int64_t>(channels), 0.0f);
+    out = std::span<const float>(block, static_cast<size_t>(count) * channels);
     return SoundStatus::Ok();
 }
 

@@ -100,28 +100,44 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
                     std::span<float> mix)
 {
     const Grid& grid = context.grid;
-    std::span<const float> decoded;
-    SoundStatus status = file.Decoded(decoded, context.budget);
+    std::unique_ptr<SoundFile::Reader> reader;
+    SoundStatus status = file.OpenReader(context.budget, reader);
     if (!status.ok()) {
         return status;
     }
     const int64_t fileRate = file.rate();
-    const size_t fileChannels = static_cast<size_t>(file.channels());
-    // The length the stream yielded, which a damaged header may overstate.
-    const int64_t fileFrames = static_cast<int64_t>(decoded.size() / fileChannels);
+    // The length there is to read, which a damaged header may overstate: past what the stream
+    // holds, the reader gives silence.
+    const int64_t fileFrames = reader->frames();
     BudgetLease lease(context.budget);
     const std::string what = "'" + file.path() + "': rendering buffers";
 
-    // The file's frames [from, to), mapped to the grid's channels, with silence outside the file.
-    auto mapped = [&](int64_t from, int64_t to, std::span<float> out) {
+    // The file's frames [from, to), mapped to the grid's channels, with silence outside the file,
+    // given to `take(frame, mapped)` a block at a time.
+    std::vector<float> mappedBlock;
+    auto mapped = [&](int64_t from, int64_t to, auto take) -> SoundStatus {
         const int64_t lo = std::max<int64_t>(from, 0);
         const int64_t hi = std::min(to, fileFrames);
-        if (lo < hi) {
-            detail::MapChannels(decoded.subspan(static_cast<size_t>(lo) * fileChannels,
-                                                static_cast<size_t>(hi - lo) * fileChannels),
-                                hi - lo, file.leftWeights(), file.rightWeights(), grid.channels,
-                                out.subspan(Samples(lo - from, grid), Samples(hi - lo, grid)));
+        if (lo < hi && mappedBlock.empty()) {
+            SoundStatus made = MakeBuffer(lease, Samples(std::min(hi - lo, kReadBlockFrames), grid),
+                                          what, mappedBlock);
+            if (!made.ok()) {
+                return made;
+            }
         }
+        for (int64_t at = lo; at < hi; at += kReadBlockFrames) {
+            const int64_t n = std::min(hi - at, kReadBlockFrames);
+            std::span<const float> frames;
+            SoundStatus read = reader->Read(at, n, frames);
+            if (!read.ok()) {
+                return read;
+            }
+            const std::span<float> block = std::span<float>(mappedBlock).first(Samples(n, grid));
+            detail::MapChannels(frames, n, file.leftWeights(), file.rightWeights(), grid.channels,
+                                block);
+            take(at, std::span<const float>(block));
+        }
+        return SoundStatus::Ok();
     };
 
     if (fileRate == grid.rate) {
@@ -130,14 +146,9 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
         if (lo >= hi) {
             return SoundStatus::Ok();
         }
-        std::vector<float> sound;
-        status = MakeBuffer(lease, Samples(hi - lo, grid), what, sound);
-        if (!status.ok()) {
-            return status;
-        }
-        mapped(lo, hi, sound);
-        AddInto(mix.subspan(Samples(lo - first, grid)), sound);
-        return SoundStatus::Ok();
+        return mapped(lo, hi, [&](int64_t at, std::span<const float> sound) {
+            AddInto(mix.subspan(Samples(at - first, grid)), sound);
+        });
     }
 
     // Grid frames j with j / rate before the file's end.
@@ -160,10 +171,14 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
 
     std::vector<float> input;
     status = MakeBuffer(lease, Samples(inEnd - inFirst, grid), what, input);
+    if (status.ok()) {
+        status = mapped(inFirst, inEnd, [&](int64_t at, std::span<const float> sound) {
+            std::copy(sound.begin(), sound.end(), input.begin() + static_cast<ptrdiff_t>(Samples(at - inFirst, grid)));
+        });
+    }
     if (!status.ok()) {
         return status;
     }
-    mapped(inFirst, inEnd, input);
     std::vector<float> output;
     status = lease.Add(Samples(hi - lo, grid) * sizeof(float), what);
     if (status.ok()) {
@@ -381,6 +396,10 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
         status = MakeBuffer(lease, Samples(frames, context.grid), "the mix of the rendering", mix);
         if (status.ok()) {
             status = AddSource(source, NearestFrame(start, rate), frames, context, mix, 0);
+        }
+        if (status.ok()) {
+            // The rendered samples are held alongside the mix while it is converted.
+            status = lease.Add(Samples(frames, context.grid) * sizeof(int16_t), "the rendered samples");
         }
         if (!status.ok()) {
             return status;
