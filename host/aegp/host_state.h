@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -139,11 +140,18 @@ struct DeathHookRecord {
     AEGP_DeathRefcon refcon;
 };
 
+// Frees what std::calloc gave.
+struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+
 struct MemoryBlock {
     std::string name;
     AEGP_PluginID plugin = 0;
     uint64_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes;
+    // From std::calloc: zero when given, and a large block's pages are only touched as they are
+    // written, so a block that is mostly never written costs only what is written.
+    std::unique_ptr<uint8_t[], FreeBytes> bytes;
     int locks = 0;
     uint64_t serial = 0;  // allocation order
 };

@@ -1,5 +1,6 @@
 // AEGP Memory Suite 1: named blocks that stay at one address, with nested locks, under the host's
 // memory budget. New blocks are always zero-filled.
+#include <cstdlib>
 #include <cstring>
 
 #include "host/aegp/host_state.h"
@@ -27,9 +28,14 @@ A_Err AEGP_NewMemHandle(AEGP_PluginID plugin, const A_char* what, AEGP_MemSize s
         block.name = what;
         block.plugin = plugin;
         block.size = size;
-        // Value-initialised: zero-filled whatever the flags say. One byte for an empty block, so
-        // that its address is a real one.
-        block.bytes = std::make_unique<uint8_t[]>(size > 0 ? size : 1);
+        // Zero-filled whatever the flags say. One byte for an empty block, so that its address is
+        // a real one.
+        block.bytes.reset(static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1)));
+        if (!block.bytes) {
+            s.Diagnose("AEGP_NewMemHandle: \"" + std::string(what) + "\" of " + std::to_string(size) +
+                       " bytes: the system has no memory for it");
+            return A_Err_ALLOC;
+        }
         block.serial = s.nextBlockSerial++;
         *memH = ToHandle<AEGP_MemHandle>(s.memory.Add(std::move(block)));
         s.bytesInUse += size;

@@ -348,7 +348,7 @@ void ReleaseMemorySuite()
 // Allocates a named block and locks it. On failure nothing stays allocated and the host's code is
 // returned.
 A_Err NewLockedBlock(const AEGP_MemorySuite1& memory, const char* name, uint64_t size,
-                     AEGP_MemHandle& handle, void*& address, bool& allocated)
+                     AEGP_MemHandle& handle, void*& address, bool& allocated, A_long flags)
 {
     handle = nullptr;
     address = nullptr;
@@ -358,7 +358,7 @@ A_Err NewLockedBlock(const AEGP_MemorySuite1& memory, const char* name, uint64_t
     }
     AEGP_MemHandle h = nullptr;
     A_Err err = memory.AEGP_NewMemHandle(gData->pluginId, name, static_cast<AEGP_MemSize>(size),
-                                         AEGP_MemFlag_NONE, &h);
+                                         flags, &h);
     if (err != A_Err_NONE || !h) {
         return err != A_Err_NONE ? err : A_Err_ALLOC;
     }
@@ -560,17 +560,18 @@ void AnalyseClip()
         return;
     }
 
-    // "Spectrum Data": three planes, plane p at byte p * (4 * 1024 * F0 + 4), all zero.
+    // "Spectrum Data": three planes, plane p at byte p * (4 * 1024 * F0 + 4), all zero. The host
+    // clears it as it gives it: most of a long clip's block is never written (only the bands of
+    // the rows analysed are), and memory that is zero when given costs nothing until then.
     const uint64_t spectrumSize = uint64_t{12} * 1024 * (static_cast<uint64_t>(rowEstimate) + 2);
     void* spectrumBlock = nullptr;
     bool allocated = false;
     A_Err err = NewLockedBlock(*memory, kSpectrumBlockName, spectrumSize, a.spectrumHandle,
-                               spectrumBlock, allocated);
+                               spectrumBlock, allocated, AEGP_MemFlag_CLEAR);
     if (ReportError(err, kSpectrumMemoryMessage) != A_Err_NONE) {
         ReleaseMemorySuite();
         return;
     }
-    std::memset(spectrumBlock, 0, static_cast<size_t>(spectrumSize));
     const size_t planeStride = size_t{4} * 1024 * static_cast<size_t>(rowEstimate) + 4;
     for (int32_t p = 0; p < kPlanes; ++p) {
         a.spectrumPlanes[p] =
@@ -585,7 +586,7 @@ void AnalyseClip()
     const uint64_t outputSize = uint64_t{43} * (static_cast<uint64_t>(frames) + 2);
     void* outputBlock = nullptr;
     err = NewLockedBlock(*memory, kOutputBlockName, outputSize, a.outputHandle, outputBlock,
-                         allocated);
+                         allocated, AEGP_MemFlag_NONE);
     if (err != A_Err_NONE && !allocated) {
         ShowHostMessage(kOutputAllocationMessage);
         ReleaseAnalysis();

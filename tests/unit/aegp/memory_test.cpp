@@ -52,6 +52,19 @@ TEST_F(MemoryTest, LocksNestAndKeepTheAddress)
     EXPECT_EQ(first, nullptr);
 }
 
+TEST_F(MemoryTest, ABlockInTheMemoryOfAFreedOneIsZeroToo)
+{
+    for (int round = 0; round < 2; ++round) {
+        AEGP_MemHandle handle = New("Spectrum Data", 600);
+        void* address = nullptr;
+        ASSERT_EQ(memory_->AEGP_LockMemHandle(handle, &address), A_Err_NONE);
+        const auto* bytes = static_cast<const uint8_t*>(address);
+        EXPECT_TRUE(std::all_of(bytes, bytes + 600, [](uint8_t b) { return b == 0; })) << round;
+        std::memset(address, 0xAB, 600);
+        EXPECT_EQ(memory_->AEGP_FreeMemHandle(handle), A_Err_NONE);
+    }
+}
+
 TEST_F(MemoryTest, TheBudgetRefusesWhatDoesNotFitAndFreeingMakesRoom)
 {
     AEGP_MemHandle a = New("Spectrum Data", 600);
