@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace host::audio::detail {
@@ -104,20 +105,23 @@ void MapChannels(std::span<const float> in, int64_t frames, std::span<const floa
         }
         return;
     }
+    if (inChannels == 2 && outChannels == 2) {
+        std::copy(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(2 * n), out.begin());
+        return;
+    }
+    if (inChannels == 2) {
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = (in[2 * i] + in[2 * i + 1]) / 2.0f;
+        }
+        return;
+    }
     for (size_t i = 0; i < n; ++i) {
         const float* frame = in.data() + i * inChannels;
-        float l;
-        float r;
-        if (inChannels == 2) {
-            l = frame[0];
-            r = frame[1];
-        } else {
-            l = 0.0f;
-            r = 0.0f;
-            for (size_t c = 0; c < inChannels; ++c) {
-                l += left[c] * frame[c];
-                r += right[c] * frame[c];
-            }
+        float l = 0.0f;
+        float r = 0.0f;
+        for (size_t c = 0; c < inChannels; ++c) {
+            l += left[c] * frame[c];
+            r += right[c] * frame[c];
         }
         if (outChannels == 2) {
             out[2 * i] = l;

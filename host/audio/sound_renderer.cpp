@@ -9,6 +9,10 @@
 #include <span>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/audio/channel_map.h"
 #include "host/audio/resampler.h"
 
@@ -55,6 +59,8 @@ struct RenderContext {
     std::set<const SoundTimeline*> shared;
     std::map<SpanKey, std::unique_ptr<KeptSpan>> kept;
     uint64_t clipRenders = 0;
+    // One reader for each file the rendering plays, opened on first use.
+    std::map<const SoundFile*, std::unique_ptr<SoundFile::Reader>> readers;
 };
 
 // A buffer of `samples` floats, zero-filled, reserved from the budget first.
@@ -68,10 +74,15 @@ SoundStatus MakeBuffer(BudgetLease& lease, size_t samples, const std::string& wh
     return status;
 }
 
-// Marks the timelines that more than one clip plays, walking each timeline's clips once.
+// Marks the timelines that more than one clip plays, walking each timeline's clips once, and
+// tells whether an audible file plays at a rate other than `rate` (and so is resampled).
 void FindShared(const SoundSource& source, std::set<const SoundTimeline*>& seen,
-                std::set<const SoundTimeline*>& shared, int depth)
+                std::set<const SoundTimeline*>& shared, int depth, int64_t rate, bool& resampled)
 {
+    if (const SoundFile* file = source.file()) {
+        resampled = resampled || (file->ok() && file->rate() != rate);
+        return;
+    }
     const SoundTimeline* timeline = source.timeline();
     if (timeline == nullptr || depth > kMaxNesting) {
         return;
@@ -81,7 +92,9 @@ void FindShared(const SoundSource& source, std::set<const SoundTimeline*>& seen,
         return;
     }
     for (const SoundClip& clip : timeline->clips) {
-        FindShared(clip.source, seen, shared, depth + 1);
+        if (clip.audible) {
+            FindShared(clip.source, seen, shared, depth + 1, rate, resampled);
+        }
     }
 }
 
@@ -100,8 +113,8 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
                     std::span<float> mix)
 {
     const Grid& grid = context.grid;
-    std::unique_ptr<SoundFile::Reader> reader;
-    SoundStatus status = file.OpenReader(context.budget, reader);
+    std::unique_ptr<SoundFile::Reader>& reader = context.readers[&file];
+    SoundStatus status = reader ? SoundStatus::Ok() : file.OpenReader(context.budget, reader);
     if (!status.ok()) {
         return status;
     }
@@ -330,13 +343,54 @@ SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, R
     return SoundStatus::Ok();
 }
 
-int16_t ToPcm16(float x)
+// Frames mixed and converted at a time when nothing is resampled.
+constexpr int64_t kMixBlockFrames = 65536;
+
+// s = round(x * 32768), halves away from zero, clipped to [-32768, 32767]; NaN gives 0. Worked in
+// float, where every step is exact: x * 32768 only moves the exponent, the value is clipped
+// before it is rounded (so it lies within 2^15, where a float's fraction is exact), and the
+// rounding adds the sign when the truncated part is at least one half.
+int16_t ToPcm16(float in)
 {
-    const double s = std::round(static_cast<double>(x) * 32768.0);
-    if (!(s == s)) {
+    float x = in * 32768.0f;
+    if (!(x == x)) {
         return 0;  // NaN from a float file
     }
-    return static_cast<int16_t>(std::clamp(s, -32768.0, 32767.0));
+    x = std::clamp(x, -32768.0f, 32767.0f);
+    int32_t t = static_cast<int32_t>(x);
+    const float rest = x - static_cast<float>(t);
+    t += static_cast<int32_t>(rest >= 0.5f) - static_cast<int32_t>(rest <= -0.5f);
+    return static_cast<int16_t>(t);
+}
+
+// The same for a run of samples, eight at a time on SSE2.
+void ToPcm16(std::span<const float> in, std::span<int16_t> out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 minusHalf = _mm_set1_ps(-0.5f);
+    auto four = [&](const float* from) {
+        __m128 x = _mm_mul_ps(_mm_loadu_ps(from), scale);
+        const __m128 number = _mm_cmpeq_ps(x, x);
+        // max and min give their second operand for a NaN; the mask then makes it 0.
+        x = _mm_and_ps(_mm_min_ps(_mm_max_ps(x, low), high), number);
+        __m128i t = _mm_cvttps_epi32(x);
+        const __m128 rest = _mm_sub_ps(x, _mm_cvtepi32_ps(t));
+        t = _mm_sub_epi32(t, _mm_castps_si128(_mm_cmpge_ps(rest, half)));
+        return _mm_add_epi32(t, _mm_castps_si128(_mm_cmple_ps(rest, minusHalf)));
+    };
+    for (; i + 8 <= in.size(); i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i),
+                         _mm_packs_epi32(four(in.data() + i), four(in.data() + i + 4)));
+    }
+#endif
+    for (; i < in.size(); ++i) {
+        out[i] = ToPcm16(in[i]);
+    }
 }
 
 SoundStatus CheckRequest(const SoundSource& source, SoundTime start, SoundTime duration,
@@ -389,14 +443,18 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
     context.grid = Grid{rate, channels};
     context.budget = budget;
     std::set<const SoundTimeline*> seen;
-    FindShared(source, seen, context.shared, 0);
+    bool resampled = false;
+    FindShared(source, seen, context.shared, 0, rate, resampled);
+    const int64_t first = NearestFrame(start, rate);
     try {
         BudgetLease lease(budget);
         std::vector<float> mix;
-        status = MakeBuffer(lease, Samples(frames, context.grid), "the mix of the rendering", mix);
-        if (status.ok()) {
-            status = AddSource(source, NearestFrame(start, rate), frames, context, mix, 0);
-        }
+        // Without resampling every frame depends only on the sources' frames at its own time, so
+        // the rendering is mixed and converted a block at a time, each block the same as it
+        // would be in a mix of the whole span. A resampled file is rendered over the whole span
+        // at once, its filter running through it without a break.
+        const int64_t block = resampled ? frames : std::min(frames, kMixBlockFrames);
+        status = MakeBuffer(lease, Samples(block, context.grid), "the mix of the rendering", mix);
         if (status.ok()) {
             // The rendered samples are held alongside the mix while it is converted.
             status = lease.Add(Samples(frames, context.grid) * sizeof(int16_t), "the rendered samples");
@@ -404,9 +462,19 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
         if (!status.ok()) {
             return status;
         }
-        std::span<int16_t> out = allocate(frames);
-        for (size_t i = 0; i < mix.size(); ++i) {
-            out[i] = ToPcm16(mix[i]);
+        const std::span<int16_t> out = allocate(frames);
+        for (int64_t at = 0; at < frames; at += block) {
+            const int64_t count = std::min(block, frames - at);
+            const std::span<float> part = std::span<float>(mix).first(Samples(count, context.grid));
+            std::fill(part.begin(), part.end(), 0.0f);
+            // The bounds on shared renderings and on clips played hold for each block.
+            context.kept.clear();
+            context.clipRenders = 0;
+            status = AddSource(source, first + at, count, context, part, 0);
+            if (!status.ok()) {
+                return status;
+            }
+            ToPcm16(part, out.subspan(Samples(at, context.grid), part.size()));
         }
     } catch (const std::bad_alloc&) {
         return SoundStatus::Fail(SoundError::OutOfMemory,

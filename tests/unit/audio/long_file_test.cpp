@@ -136,10 +136,10 @@ TEST(LongFileBudget, ASecondOfALongFileNeedsOnlyItsOwnBuffers)
     const SoundStatus status = Render(source, SoundTime{300000, 44100}, SoundTime{1, 1}, 44100, 2, out, &budget);
     ASSERT_TRUE(status.ok()) << status.message;
     // At the peak: the second's mix, the reading block and the second mapped to the rendering's
-    // channels, all floats.
+    // channels, all floats, and the rendered samples.
     const uint64_t second = 44100 * 2;
     const uint64_t block = static_cast<uint64_t>(kReadBlockFrames) * 2;
-    EXPECT_EQ(budget.peak, (2 * second + block) * sizeof(float));
+    EXPECT_EQ(budget.peak, (2 * second + block) * sizeof(float) + second * sizeof(int16_t));
     EXPECT_EQ(budget.used, 0u);
 }
 
