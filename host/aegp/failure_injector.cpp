@@ -78,12 +78,14 @@ void FailureInjector::Add(FailureRule rule)
 {
     std::lock_guard lock(mutex_);
     entries_.push_back(Entry{std::move(rule), 0});
+    count_.store(entries_.size(), std::memory_order_release);
 }
 
 void FailureInjector::Clear()
 {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    count_.store(0, std::memory_order_release);
 }
 
 bool FailureInjector::Empty() const
@@ -94,6 +96,9 @@ bool FailureInjector::Empty() const
 
 std::optional<int32_t> FailureInjector::ShouldFail(std::string_view name)
 {
+    if (count_.load(std::memory_order_acquire) == 0) {
+        return std::nullopt;
+    }
     std::lock_guard lock(mutex_);
     std::optional<int32_t> result;
     for (Entry& entry : entries_) {

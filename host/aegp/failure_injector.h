@@ -5,6 +5,8 @@
 // ShouldFail before it does the work of a call.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -27,7 +29,8 @@ struct FailureRule {
 // is wrong with the text.
 bool ParseFailureRule(std::string_view text, FailureRule& rule, std::string& error);
 
-// Thread-safe: the playback thread calls host services too.
+// Thread-safe: the playback thread calls host services too. With no rule set a call costs one
+// atomic load: no lock, no comparison of names.
 class FailureInjector {
 public:
     void Add(FailureRule rule);
@@ -46,6 +49,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
+    std::atomic<size_t> count_{0};  // entries_.size(), read without the lock
 };
 
 }  // namespace host::aegp
