@@ -16,8 +16,6 @@
 // The songs are written once per run into a temporary folder and removed at the end.
 #include <benchmark/benchmark.h>
 
-#include <sndfile.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -32,35 +30,22 @@
 
 namespace {
 
-// Writes `seconds` of the song block by block, so that writing an hour holds one block.
+// Writes `seconds` of the song.
 bool WriteSong(const std::filesystem::path& path, int32_t seconds)
 {
-    SF_INFO info{};
-    info.samplerate = bench::kClipRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        return false;
-    }
-    const size_t frames = static_cast<size_t>(seconds) * bench::kClipRate;
-    constexpr size_t kBlock = 65536;
-    std::vector<int16_t> block(2 * kBlock);
     uint32_t seed = 7;
-    for (size_t first = 0; first < frames; first += kBlock) {
-        const size_t count = std::min(kBlock, frames - first);
-        for (size_t k = 0; k < count; ++k) {
+    return bench::WriteStereoClip(
+        path,
+        [&seed](size_t i, int16_t& left, int16_t& right) {
             seed = seed * 1664525u + 1013904223u;
-            const double t = static_cast<double>(first + k) / bench::kClipRate;
+            const double t = static_cast<double>(i) / bench::kClipRate;
             const double kick = std::exp(-12.0 * std::fmod(t, 0.5)) * std::sin(2 * M_PI * 60 * t);
             const double tone = 0.3 * std::sin(2 * M_PI * 440 * t);
             const double noise = static_cast<int16_t>(seed >> 16) / 32768.0 * 0.05;
-            block[2 * k] = static_cast<int16_t>(20000 * (kick + tone + noise));
-            block[2 * k + 1] = static_cast<int16_t>(20000 * (0.7 * kick + noise - tone));
-        }
-        sf_writef_short(file, block.data(), static_cast<sf_count_t>(count));
-    }
-    return sf_close(file) == 0;
+            left = static_cast<int16_t>(20000 * (kick + tone + noise));
+            right = static_cast<int16_t>(20000 * (0.7 * kick + noise - tone));
+        },
+        seconds);
 }
 
 // The songs of this run, one per length, written on first use.

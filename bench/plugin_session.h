@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -38,26 +39,30 @@ inline std::string ClipProject(const std::string& file, const std::string& comp,
            R"(", "source": 1 } ] } ] })";
 }
 
-// Writes kClipSeconds of 16-bit stereo at kClipRate; sample(i, left, right) sets frame i.
+// Writes `seconds` (kClipSeconds unless told) of 16-bit stereo at kClipRate, a block at a time;
+// sample(i, left, right) sets frame i.
 template <typename Sample>
-bool WriteStereoClip(const std::filesystem::path& path, Sample sample)
+bool WriteStereoClip(const std::filesystem::path& path, Sample sample, int32_t seconds = kClipSeconds)
 {
     SF_INFO info{};
     info.samplerate = kClipRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    const size_t frames = static_cast<size_t>(kClipSeconds) * kClipRate;
-    std::vector<int16_t> samples(2 * frames);
-    for (size_t i = 0; i < frames; ++i) {
-        sample(i, samples[2 * i], samples[2 * i + 1]);
-    }
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) {
         return false;
     }
-    sf_writef_short(file, samples.data(), static_cast<sf_count_t>(frames));
-    sf_close(file);
-    return true;
+    const size_t frames = static_cast<size_t>(seconds) * kClipRate;
+    constexpr size_t kBlock = 65536;
+    std::vector<int16_t> samples(2 * kBlock);
+    for (size_t first = 0; first < frames; first += kBlock) {
+        const size_t count = std::min(kBlock, frames - first);
+        for (size_t k = 0; k < count; ++k) {
+            sample(first + k, samples[2 * k], samples[2 * k + 1]);
+        }
+        sf_writef_short(file, samples.data(), static_cast<sf_count_t>(count));
+    }
+    return sf_close(file) == 0;
 }
 
 // The plug-in in a test host with the clip's layer loaded and analysed (ready), in a temporary

@@ -1,5 +1,5 @@
-// Speed of the spectrum display on a three-minute clip loaded mixed and stereo at 30 frames per
-// second, driven as a person drives it, through the plug-in's dialog in the test host:
+// Speed of the spectrum display on a clip of 3, 10, 30 and 60 minutes (the argument) loaded mixed
+// and stereo at 30 frames per second, driven as a person drives it, through the plug-in's dialog in the test host:
 // - painting a rectangle of 40 x 20 cells and everything the next paint does for it: the cell
 //   list, the channel, its shaping and the keyframe output, the display's picture;
 // - a repaint of the display while playing (the picture copied, the bars and peaks inverted);
@@ -17,8 +17,8 @@
 
 namespace {
 
-// A kick every half second over a tone and noise, different on each side.
-bool WriteBeat(const std::filesystem::path& path)
+// A kick every half second over a tone and noise, different on each side, `minutes` long.
+bool WriteBeat(const std::filesystem::path& path, int32_t minutes)
 {
     uint32_t seed = 7;
     return bench::WriteStereoClip(path, [&seed](size_t i, int16_t& left, int16_t& right) {
@@ -29,17 +29,31 @@ bool WriteBeat(const std::filesystem::path& path)
         const double noise = static_cast<int16_t>(seed >> 16) / 32768.0 * 0.05;
         left = static_cast<int16_t>(20000 * (kick + tone + noise));
         right = static_cast<int16_t>(20000 * (0.7 * kick + noise - tone));
-    });
+    }, minutes * 60);
 }
 
 // The plug-in in the test host with the clip loaded, analysed and its work layout open.
 struct LoadedDialog {
-    bench::PluginSession session{"beat.wav", "Beat Comp", "Beat", WriteBeat};
+    int32_t minutes;
+    bench::PluginSession session;
 
-    static LoadedDialog& Get()
+    explicit LoadedDialog(int32_t length)
+        : minutes(length),
+          session("beat.wav", "Beat Comp", "Beat",
+                  [length](const std::filesystem::path& path) { return WriteBeat(path, length); },
+                  length * 60)
     {
-        static LoadedDialog dialog;
-        return dialog;
+    }
+
+    // The dialog with a clip `minutes` long; the one of another length goes first.
+    static LoadedDialog& Get(int32_t minutes)
+    {
+        static std::unique_ptr<LoadedDialog> dialog;
+        if (!dialog || dialog->minutes != minutes) {
+            dialog.reset();
+            dialog = std::make_unique<LoadedDialog>(minutes);
+        }
+        return *dialog;
     }
 
     static ADMItemRef Display() { return gData->dialogs.item[kItemSpectrum]; }
@@ -49,7 +63,7 @@ struct LoadedDialog {
 // every stroke changes the band mask, then delivers the paints the stroke caused.
 void BM_PaintRectangle(benchmark::State& state)
 {
-    LoadedDialog& dialog = LoadedDialog::Get();
+    LoadedDialog& dialog = LoadedDialog::Get(static_cast<int32_t>(state.range(0)));
     if (!dialog.session.ready) {
         state.SkipWithError("the clip did not load");
         return;
@@ -63,12 +77,12 @@ void BM_PaintRectangle(benchmark::State& state)
     }
     state.counters["frames"] = gData->analysis.frameCount;
 }
-BENCHMARK(BM_PaintRectangle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintRectangle)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // A playing display's paint as the playback monitor asks for it every 20 ms.
 void BM_RepaintWhilePlaying(benchmark::State& state)
 {
-    LoadedDialog& dialog = LoadedDialog::Get();
+    LoadedDialog& dialog = LoadedDialog::Get(static_cast<int32_t>(state.range(0)));
     if (!dialog.session.ready) {
         state.SkipWithError("the clip did not load");
         return;
@@ -84,12 +98,12 @@ void BM_RepaintWhilePlaying(benchmark::State& state)
     }
     g.transportState.store(kTransportStopped);
 }
-BENCHMARK(BM_RepaintWhilePlaying)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintWhilePlaying)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // A paint with the picture due: cells, channel, shaping, keyframe output and the picture.
 void BM_RepaintWithNewPicture(benchmark::State& state)
 {
-    LoadedDialog& dialog = LoadedDialog::Get();
+    LoadedDialog& dialog = LoadedDialog::Get(static_cast<int32_t>(state.range(0)));
     if (!dialog.session.ready) {
         state.SkipWithError("the clip did not load");
         return;
@@ -101,7 +115,7 @@ void BM_RepaintWithNewPicture(benchmark::State& state)
         winlite::PumpMessages();
     }
 }
-BENCHMARK(BM_RepaintWithNewPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintWithNewPicture)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// Speed of the waveform view on a three-minute stereo clip at 30 fps, loaded and analysed as the
+// Speed of the waveform view on a stereo clip of 3, 10, 30 and 60 minutes (the argument) at 30 fps, loaded and analysed as the
 // "Tactline" button does, shown whole in the 384 x 190 view with the waveform, all four tracks
 // ("Show Keyframe Out" on) and impulse marks on every channel:
 // - BM_RenderPicture: a full redraw of the off-screen picture and its paint (goal: under 16 ms);
@@ -16,24 +16,32 @@
 
 namespace {
 
-// A beat of tone bursts over a melody, different on each side.
-bool WriteSong(const std::filesystem::path& path)
+// A beat of tone bursts over a melody, different on each side, `minutes` long.
+bool WriteSong(const std::filesystem::path& path, int32_t minutes)
 {
-    return bench::WriteStereoClip(path, [](size_t i, int16_t& left, int16_t& right) {
-        const double t = static_cast<double>(i) / bench::kClipRate;
-        const double beat = std::exp(-12.0 * std::fmod(t, 0.5)) * std::sin(2 * M_PI * 60 * t);
-        const double melody = 0.3 * std::sin(2 * M_PI * 440 * t);
-        left = static_cast<int16_t>(20000 * (beat + melody));
-        right = static_cast<int16_t>(20000 * (0.7 * beat - melody));
-    });
+    return bench::WriteStereoClip(
+        path,
+        [](size_t i, int16_t& left, int16_t& right) {
+            const double t = static_cast<double>(i) / bench::kClipRate;
+            const double beat = std::exp(-12.0 * std::fmod(t, 0.5)) * std::sin(2 * M_PI * 60 * t);
+            const double melody = 0.3 * std::sin(2 * M_PI * 440 * t);
+            left = static_cast<int16_t>(20000 * (beat + melody));
+            right = static_cast<int16_t>(20000 * (0.7 * beat - melody));
+        },
+        minutes * 60);
 }
 
 // The plug-in entered by a host with its toolkit, the song loaded and analysed, and the view set up.
 struct LoadedView {
-    bench::PluginSession session{"song.wav", "Song", "Song", WriteSong};
+    int32_t minutes;
+    bench::PluginSession session;
     ADMItemRef item = nullptr;
 
-    LoadedView()
+    explicit LoadedView(int32_t length)
+        : minutes(length),
+          session("song.wav", "Song", "Song",
+                  [length](const std::filesystem::path& path) { return WriteSong(path, length); },
+                  length * 60)
     {
         if (!session.ready) {
             return;
@@ -55,16 +63,21 @@ struct LoadedView {
         g.view.viewLength = g.samples.sampleCount;
     }
 
-    static LoadedView& Get()
+    // The view of a clip `minutes` long; the one of another length goes first.
+    static LoadedView& Get(int32_t minutes)
     {
-        static LoadedView view;
-        return view;
+        static std::unique_ptr<LoadedView> view;
+        if (!view || view->minutes != minutes) {
+            view.reset();
+            view = std::make_unique<LoadedView>(minutes);
+        }
+        return *view;
     }
 };
 
 void BM_RenderPicture(benchmark::State& state)
 {
-    LoadedView& loaded = LoadedView::Get();
+    LoadedView& loaded = LoadedView::Get(static_cast<int32_t>(state.range(0)));
     if (!loaded.session.ready) {
         state.SkipWithError("the song did not load");
         return;
@@ -75,11 +88,11 @@ void BM_RenderPicture(benchmark::State& state)
     }
     state.counters["view_seconds"] = static_cast<double>(gData->view.viewLength) / bench::kClipRate;
 }
-BENCHMARK(BM_RenderPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPicture)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
 
 void BM_PaintCurrentPoint(benchmark::State& state)
 {
-    LoadedView& loaded = LoadedView::Get();
+    LoadedView& loaded = LoadedView::Get(static_cast<int32_t>(state.range(0)));
     if (!loaded.session.ready) {
         state.SkipWithError("the song did not load");
         return;
@@ -91,7 +104,7 @@ void BM_PaintCurrentPoint(benchmark::State& state)
         RenderWaveformView(loaded.item, nullptr);
     }
 }
-BENCHMARK(BM_PaintCurrentPoint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintCurrentPoint)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
