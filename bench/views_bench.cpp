@@ -48,12 +48,19 @@ struct LoadedDialog {
     // The dialog with a clip `minutes` long; the one of another length goes first.
     static LoadedDialog& Get(int32_t minutes)
     {
-        static std::unique_ptr<LoadedDialog> dialog;
+        std::unique_ptr<LoadedDialog>& dialog = Held();
         if (!dialog || dialog->minutes != minutes) {
             dialog.reset();
             dialog = std::make_unique<LoadedDialog>(minutes);
         }
         return *dialog;
+    }
+
+    // The one held; main lets it go before the host's and the toolkit's own statics go.
+    static std::unique_ptr<LoadedDialog>& Held()
+    {
+        static std::unique_ptr<LoadedDialog> held;
+        return held;
     }
 
     static ADMItemRef Display() { return gData->dialogs.item[kItemSpectrum]; }
@@ -119,4 +126,14 @@ BENCHMARK(BM_RepaintWithNewPicture)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(ben
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    LoadedDialog::Held().reset();
+    benchmark::Shutdown();
+    return 0;
+}
