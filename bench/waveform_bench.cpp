@@ -1,7 +1,10 @@
 // Speed of the waveform view on a stereo clip of 3, 10, 30 and 60 minutes (the argument) at 30 fps, loaded and analysed as the
 // "Tactline" button does, shown whole in the 384 x 190 view with the waveform, all four tracks
 // ("Show Keyframe Out" on) and impulse marks on every channel:
-// - BM_RenderPicture: a full redraw of the off-screen picture and its paint (goal: under 16 ms);
+// - BM_RenderPicture: a full redraw of the off-screen picture and its paint, the samples scanned
+//   again (goal: under 16 ms);
+// - BM_RenderPictureTracksChanged: the redraw a band paint asks for, the tracks drawn anew and the
+//   waveform from the columns the last picture scanned;
 // - BM_PaintCurrentPoint: the paint alone, the picture copied and the current-point line drawn, as
 //   playback repeats it 50 times a second (goal: under 1 ms).
 // Both on the user-interface thread, as the host runs them.
@@ -96,6 +99,21 @@ void BM_RenderPicture(benchmark::State& state)
     state.counters["view_seconds"] = static_cast<double>(gData->view.viewLength) / bench::kClipRate;
 }
 BENCHMARK(BM_RenderPicture)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
+
+void BM_RenderPictureTracksChanged(benchmark::State& state)
+{
+    LoadedView& loaded = LoadedView::Get(static_cast<int32_t>(state.range(0)));
+    if (!loaded.session.ready) {
+        state.SkipWithError("the song did not load");
+        return;
+    }
+    for (auto _ : state) {
+        KeepWaveformColumns();
+        gData->view.needsRender = 1;
+        RenderWaveformView(loaded.item, nullptr);
+    }
+}
+BENCHMARK(BM_RenderPictureTracksChanged)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
 
 void BM_PaintCurrentPoint(benchmark::State& state)
 {

@@ -359,6 +359,35 @@ typedef struct tagBITMAP {
     LPVOID bmBits;
 } BITMAP, *LPBITMAP;
 
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;  // < 0: rows from the top
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER;
+
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+} RGBQUAD;
+
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+} BITMAPINFO;
+
+#define BI_RGB 0
+#define DIB_RGB_COLORS 0
+
 typedef struct tagLOGBRUSH {
     UINT lbStyle;
     COLORREF lbColor;
@@ -478,6 +507,11 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 DWORD WINAPI GetSysColor(int index);
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
+// Sets a block of pixels from a device-independent bitmap in one call. winlite takes 32-bit BI_RGB
+// bitmaps (each pixel a DWORD 0x00RRGGBB) given whole: startScan 0 and lines the bitmap's height.
+int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int sourceX,
+                             int sourceY, UINT startScan, UINT lines, const void* bits,
+                             const BITMAPINFO* info, UINT colorUse);
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL WINAPI InvertRect(HDC hdc, const RECT* rect);

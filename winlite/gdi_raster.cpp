@@ -11,6 +11,7 @@
 // pixels whose source lies outside the source surface (or outside a source window's visible part)
 // unchanged; when source and destination share a surface, the source block is read before anything
 // is written, so overlapping copies behave like memmove.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -212,6 +213,52 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
     Canvas canvas;
     const uint32_t* pixel = ClippedPixel(hdc, x, y, canvas);
     return pixel ? *pixel & winlite::detail::kRgb : CLR_INVALID;
+}
+
+// The DC is resolved once for the whole block, so a picture drawn a column at a time costs one
+// lock per column, not one per pixel. The source rectangle's lower-left corner is (sourceX,
+// sourceY), counted from the bitmap's bottom row as it is shown, as in Win32.
+int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int sourceX,
+                             int sourceY, UINT startScan, UINT lines, const void* bits,
+                             const BITMAPINFO* info, UINT colorUse)
+{
+    if (info == nullptr || bits == nullptr || colorUse != DIB_RGB_COLORS) {
+        return 0;
+    }
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    const int64_t dibWidth = header.biWidth;
+    const int64_t dibHeight = header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight;
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biBitCount != 32 ||
+        header.biCompression != BI_RGB || dibWidth <= 0 || dibHeight <= 0 || startScan != 0 ||
+        lines != dibHeight) {
+        return 0;
+    }
+    Canvas canvas;
+    if (!ResolveCanvas(hdc, canvas)) {
+        return 0;
+    }
+    // The source rectangle, clipped to the bitmap, in rows from the top as shown.
+    const int64_t left = std::max<int64_t>(sourceX, 0);
+    const int64_t right = std::min<int64_t>(int64_t{sourceX} + width, dibWidth);
+    const int64_t bottomUp = int64_t{sourceY};
+    const int64_t top = std::max<int64_t>(dibHeight - bottomUp - height, 0);
+    const int64_t bottom = std::min<int64_t>(dibHeight - bottomUp, dibHeight);
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    const int64_t destLeft = int64_t{x} + (left - sourceX);
+    const int64_t destTop = int64_t{y} + (top - (dibHeight - bottomUp - height));
+    const Box target = canvas.ToSurface(Box{destLeft, destTop, destLeft + std::max<int64_t>(right - left, 0),
+                                            destTop + std::max<int64_t>(bottom - top, 0)});
+    for (int64_t sy = target.top; sy < target.bottom; ++sy) {
+        const int64_t row = top + (sy - canvas.originY - destTop);
+        const int64_t stored = header.biHeight < 0 ? row : dibHeight - 1 - row;
+        const uint32_t* from = pixels + stored * dibWidth + left + (target.left - canvas.originX - destLeft);
+        uint32_t* to = &canvas.At(target.left, sy);
+        for (int64_t i = 0; i < target.right - target.left; ++i) {
+            const uint32_t p = from[i];
+            to[i] = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+        }
+    }
+    return static_cast<int>(lines);
 }
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush)

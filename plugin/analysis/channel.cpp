@@ -6,6 +6,7 @@
 #include "plugin/analysis/output.h"
 #include "plugin/core/global_data.h"
 #include "plugin/dialog/item_ids.h"
+#include "plugin/views/waveform_view.h"
 
 // Eight frames at a time: each lane adds its frame's cell shares in cell order, exactly as one
 // frame at a time would.
@@ -527,6 +528,7 @@ void ShapeChannel(int32_t channel)
 void RecomputeActiveChannel()
 {
     ComputeChannel(gData->activeChannel);
+    KeepWaveformColumns();  // the samples and the range stay; only the tracks change
     gData->view.needsRender = 1;
     InvalidateItem(kItemWaveformView);
 }

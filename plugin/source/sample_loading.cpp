@@ -10,6 +10,7 @@
 #include "plugin/core/host_suites.h"
 #include "plugin/dialog/progress.h"
 #include "plugin/source/source_time.h"
+#include "plugin/views/waveform_view.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ A_Err LoadClip()
     SampleBuffers& s = g.samples;
     SetProgressMessage(kLoadingClipText, false);
     OpenProgress();
+    ForgetWaveformColumns();
     s.stereoLoaded = 0;
     s.mixedLoaded = 0;
     const A_u_long scale = g.span.itemDuration.scale;

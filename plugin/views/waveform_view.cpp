@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "plugin/analysis/output.h"
 #include "plugin/core/errors.h"
@@ -275,7 +276,8 @@ WaveformScan StartWaveformScan(const SampleSource& source, const Layout& layout)
     return scan;
 }
 
-void DrawWaveformColumn(HDC dc, WaveformScan& scan, const Layout& layout, int32_t x)
+// Advances the scan over one column: its minimum and maximum sample.
+void ScanWaveformColumn(WaveformScan& scan)
 {
     if (scan.remaining / scan.columnsLeft > scan.samplesPerColumn) {
         scan.low = scan.high = scan.source.At(scan.position + 1);
@@ -292,20 +294,103 @@ void DrawWaveformColumn(HDC dc, WaveformScan& scan, const Layout& layout, int32_
             scan.high = std::max(scan.high, sample);
         }
     }
+    scan.columnsLeft -= 1.0f;
+}
+
+// The columns' minima and maxima of the last picture, and what they were scanned from: the
+// samples shown and the view's range and width. A redraw asked for by a change of the tracks only
+// (KeepWaveformColumns: a band paint's recomputation) draws from them without reading the samples,
+// as long as the samples shown and the range are still those; every other redraw scans again.
+struct WaveformColumns {
+    const int16_t* buffer = nullptr;
+    int32_t stride = 0;
+    int32_t offset = 0;
+    int64_t count = 0;
+    int64_t viewStart = 0;
+    int64_t viewLength = 0;
+    int32_t width = 0;
+    std::vector<int16_t> low;
+    std::vector<int16_t> high;
+    bool kept = false;  // the next picture may draw from them (KeepWaveformColumns)
+};
+
+WaveformColumns& Columns()
+{
+    static WaveformColumns columns;
+    return columns;
+}
+
+// The columns for this picture, scanned again only when what they come from changed.
+const WaveformColumns& ScannedColumns(const SampleSource& source, const Layout& layout)
+{
+    const WaveformViewState& view = gData->view;
+    WaveformColumns& c = Columns();
+    const bool kept = c.kept;
+    c.kept = false;
+    if (kept && c.buffer == source.buffer && c.stride == source.stride && c.offset == source.offset &&
+        c.count == source.count && c.viewStart == view.viewStart && c.viewLength == view.viewLength &&
+        c.width == layout.width && c.low.size() == static_cast<size_t>(layout.width)) {
+        return c;
+    }
+    c.low.assign(static_cast<size_t>(layout.width), 0);
+    c.high.assign(static_cast<size_t>(layout.width), 0);
+    WaveformScan scan = StartWaveformScan(source, layout);
+    for (int32_t x = 0; x < layout.width; ++x) {
+        ScanWaveformColumn(scan);
+        c.low[static_cast<size_t>(x)] = scan.low;
+        c.high[static_cast<size_t>(x)] = scan.high;
+    }
+    c.buffer = source.buffer;
+    c.stride = source.stride;
+    c.offset = source.offset;
+    c.count = source.count;
+    c.viewStart = view.viewStart;
+    c.viewLength = view.viewLength;
+    c.width = layout.width;
+    return c;
+}
+
+// Sets `count` pixels of column x from row `top` down, the colour of row top + i being
+// colourOf(i), in one call to the raster rather than one a pixel.
+template <typename ColourOf>
+void SetColumnPixels(HDC dc, int32_t x, int32_t top, int32_t count, ColourOf colourOf)
+{
+    if (count <= 0) {
+        return;
+    }
+    static std::vector<uint32_t> pixels;
+    pixels.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        // A bitmap's pixels are 0x00RRGGBB, a COLORREF 0x00BBGGRR.
+        const COLORREF c = colourOf(i);
+        pixels[static_cast<size_t>(i)] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 1;
+    info.bmiHeader.biHeight = -count;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, x, top, 1, static_cast<DWORD>(count), 0, 0, 0, static_cast<UINT>(count),
+                      pixels.data(), &info, DIB_RGB_COLORS);
+}
+
+void DrawWaveformColumn(HDC dc, int16_t low, int16_t high, const Layout& layout, int32_t x)
+{
     // Louder columns are brighter: 127 to 255 before dimming.
     const int32_t lum =
-        static_cast<int32_t>(std::trunc((std::abs(scan.low) / 256 + 127) / layout.dim));
+        static_cast<int32_t>(std::trunc((std::abs(low) / 256 + 127) / layout.dim));
     const COLORREF base = RGB(lum & 255, lum & 255, lum & 255);
-    const int32_t yLow = TruncToInt(layout.half - scan.low * layout.scale + 2.0f + kMargin);
-    const int32_t yHigh = TruncToInt(layout.half - scan.high * layout.scale + kMargin);
+    const int32_t yLow = TruncToInt(layout.half - low * layout.scale + 2.0f + kMargin);
+    const int32_t yHigh = TruncToInt(layout.half - high * layout.scale + kMargin);
     // Only the red component drops toward the top, so each column fades from grey to teal.
     const int32_t top = std::max(yHigh, 0);
     const int32_t bottom = std::min(yLow, layout.height);
-    for (int32_t y = top; y < bottom; ++y) {
-        const COLORREF colour = base - static_cast<COLORREF>(lum * (yLow - y) / (yLow - yHigh));
-        SetPixel(dc, x, y, colour);
-    }
-    scan.columnsLeft -= 1.0f;
+    SetColumnPixels(dc, x, top, bottom - top, [&](int32_t i) {
+        const int32_t y = top + i;
+        return base - static_cast<COLORREF>(lum * (yLow - y) / (yLow - yHigh));
+    });
 }
 
 // One value track over the frame grid, followed column by column.
@@ -333,9 +418,7 @@ void DrawRun(HDC dc, const Layout& layout, int32_t x, int32_t a, int32_t b, COLO
 {
     const int32_t top = std::max(std::min(a, b), 0);
     const int32_t bottom = std::min(std::max(a, b), layout.height - 1);
-    for (int32_t y = top; y <= bottom; ++y) {
-        SetPixel(dc, x, y, colour);
-    }
+    SetColumnPixels(dc, x, top, bottom - top + 1, [colour](int32_t) { return colour; });
 }
 
 // The impulse mark of frame f on a channel track: a glyph below 40 s of view, a short line in the
@@ -359,9 +442,8 @@ void DrawMark(HDC dc, const TrackScan& scan, int32_t x, int64_t frame)
         }
         return;
     }
-    for (int32_t y = 0; y <= g.view.margin - 4; ++y) {
-        SetPixel(dc, x, y, scan.colour);
-    }
+    const COLORREF colour = scan.colour;
+    SetColumnPixels(dc, x, 0, g.view.margin - 3, [colour](int32_t) { return colour; });
 }
 
 TrackScan StartTrackScan(int32_t track, const Layout& layout)
@@ -538,14 +620,15 @@ bool RedrawPicture(const Layout& layout)
         const bool analysed = g.analysis.outputHandle != nullptr && g.analysis.samplesPerFrame >= 1.0f;
         const bool drawWaveform = IsItemOn(DialogItem(kItemWaveform)) && source.buffer;
         if (view.viewLength > 0 && (analysed || drawWaveform)) {
-            WaveformScan wave = StartWaveformScan(source, layout);
+            const WaveformColumns* wave = drawWaveform ? &ScannedColumns(source, layout) : nullptr;
             TrackScan tracks[kTracks] = {};
             for (int32_t t = 0; analysed && t < kTracks; ++t) {
                 tracks[t] = StartTrackScan(t, layout);
             }
             for (int32_t x = 0; x < layout.width; ++x) {
-                if (drawWaveform) {
-                    DrawWaveformColumn(dc, wave, layout, x);
+                if (wave) {
+                    DrawWaveformColumn(dc, wave->low[static_cast<size_t>(x)],
+                                       wave->high[static_cast<size_t>(x)], layout, x);
                 }
                 for (int32_t t = 0; analysed && t < kTracks; ++t) {
                     if (tracks[t].shown) {
@@ -733,8 +816,19 @@ bool SetCompositionTime(int32_t layerTimeValue)
     return true;
 }
 
+void KeepWaveformColumns()
+{
+    Columns().kept = true;
+}
+
+void ForgetWaveformColumns()
+{
+    Columns() = WaveformColumns();
+}
+
 void ReleaseWaveformView()
 {
+    ForgetWaveformColumns();
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
     if (view.picture) {

@@ -39,6 +39,14 @@ void ApplyZoomBarToView(RangeBar* bar);
 // Deletes the view's picture and gives the view's window its own procedure back (the death hook).
 void ReleaseWaveformView();
 
+// Tells the next picture that only the tracks changed: it draws the waveform from the column minima
+// and maxima the last picture scanned, when it shows the same samples over the same range.
+void KeepWaveformColumns();
+
+// Drops the waveform's column minima and maxima, so that the next picture scans the samples again
+// (a new load may give the same buffer address with other samples).
+void ForgetWaveformColumns();
+
 // The popup menu's commands, in the ids the menu returns.
 enum ViewMenuCommand : int32_t {
     kViewMenuPlay = 1,  // "Play", or "Stop" while playing

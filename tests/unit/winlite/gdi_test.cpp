@@ -602,6 +602,48 @@ TEST(GdiBlit, ClipsAtBothEndsAndLeavesUnreadablePixelsAlone)
     EXPECT_EQ(dest.Count(kRed), 24 - 12);  // only the last one lands: 4 x 3 pixels
 }
 
+// A 3 x 2 bitmap of 32-bit pixels 0x00RRGGBB, given top-down and bottom-up, placed so that its
+// right column falls off the canvas; each shows the same picture with red and blue in place.
+TEST(GdiDib, SetDIBitsToDevicePlacesRowsAsShownAndClips)
+{
+    const uint32_t topRow[] = {0x00FF0000, 0x000000FF, 0x00010203};
+    const uint32_t bottomRow[] = {0x00112233, 0x00445566, 0x00778899};
+    for (const bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        MemoryCanvas canvas(4, 3);
+        std::vector<uint32_t> bits;
+        for (const uint32_t* row : topDown ? std::vector{topRow, bottomRow} : std::vector{bottomRow, topRow}) {
+            bits.insert(bits.end(), row, row + 3);
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = 3;
+        info.bmiHeader.biHeight = topDown ? -2 : 2;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        EXPECT_EQ(SetDIBitsToDevice(canvas.dc(), 2, 1, 3, 2, 0, 0, 0, 2, bits.data(), &info,
+                                    DIB_RGB_COLORS),
+                  2);
+        const std::vector<COLORREF> expected = {
+            kWhite, kWhite, kWhite,            kWhite,
+            kWhite, kWhite, kRed,              kBlue,
+            kWhite, kWhite, RGB(0x11, 0x22, 0x33), RGB(0x44, 0x55, 0x66)};
+        EXPECT_EQ(canvas.Pixels(), expected);
+
+        // Only whole 32-bit bitmaps are taken.
+        info.bmiHeader.biBitCount = 24;
+        EXPECT_EQ(SetDIBitsToDevice(canvas.dc(), 0, 0, 3, 2, 0, 0, 0, 2, bits.data(), &info,
+                                    DIB_RGB_COLORS),
+                  0);
+        info.bmiHeader.biBitCount = 32;
+        EXPECT_EQ(SetDIBitsToDevice(canvas.dc(), 0, 0, 3, 2, 0, 0, 0, 1, bits.data(), &info,
+                                    DIB_RGB_COLORS),
+                  0);
+        EXPECT_EQ(canvas.Pixels(), expected);
+    }
+}
+
 TEST(GdiBlit, OverlappingCopyWithinOneDcBehavesLikeMemmove)
 {
     struct Shift {
