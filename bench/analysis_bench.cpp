@@ -10,7 +10,9 @@
 //   every channel have the bits of the plain order, one butterfly at a time);
 // - a full recomputation of a channel with 3000 cells over every frame, as time per frame.
 // After the runs it prints the one-thread comparison and the scaling table (medians of the
-// repetitions). For steady figures pin the run to cores that are otherwise idle, for example
+// repetitions). Built as analysis_bench it runs against Debian's FFTW; built as
+// analysis_bench_native, against FFTW 3.3.10 built for this processor (bench/native-fftw.sh). For
+// steady figures pin the run to cores that are otherwise idle, for example
 //   taskset -c 2-9 build/default/bench/analysis_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
@@ -335,6 +337,12 @@ BENCHMARK(BM_SpectrumAnalysis)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+#if defined(TACTLINE_FFTW_NATIVE)
+constexpr char kFftwBuild[] = "built for this processor";
+#else
+constexpr char kFftwBuild[] = "Debian's";
+#endif
+
 // The one-thread comparison and the scaling table, from the medians of all iterations.
 void PrintSummary()
 {
@@ -348,8 +356,8 @@ void PrintSummary()
     if (!gFftwSeconds.empty() && one > 0) {
         const double fftw = Median(gFftwSeconds);
         std::printf(
-            "  one thread: ours %.3f us per transform, tuned FFTW %.3f us, ratio %.3f (%s)\n",
-            one * perTransform, fftw * perTransform, one / fftw,
+            "  one thread: ours %.3f us per transform, tuned FFTW (%s) %.3f us, ratio %.3f (%s)\n",
+            one * perTransform, kFftwBuild, fftw * perTransform, one / fftw,
             one <= fftw ? "at or below 1" : "above 1");
         std::printf(
             "  bit identity with the plain order: %s; largest band difference to FFTW %.3g\n",

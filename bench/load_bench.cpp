@@ -1,7 +1,7 @@
 // What a user waits for after clicking "Tactline": the host renders the layer's sound (mixed and
 // stereo, or stereo alone), the plug-in analyses it and the work layout opens. Timed on a
-// generated song (a kick every half second over a tone and noise, different on each side, 16-bit
-// stereo at 44100 Hz) of 3, 10, 30 and 60 minutes, from the click to the open layout, with the
+// generated song (bench::WriteBeatClip: a kick every half second over a tone and noise, different
+// on each side, 16-bit stereo at 44100 Hz) of 3, 10, 30 and 60 minutes, from the click to the open layout, with the
 // process's peak memory during the click.
 //
 // Counters:
@@ -30,24 +30,6 @@
 
 namespace {
 
-// Writes `seconds` of the song.
-bool WriteSong(const std::filesystem::path& path, int32_t seconds)
-{
-    uint32_t seed = 7;
-    return bench::WriteStereoClip(
-        path,
-        [&seed](size_t i, int16_t& left, int16_t& right) {
-            seed = seed * 1664525u + 1013904223u;
-            const double t = static_cast<double>(i) / bench::kClipRate;
-            const double kick = std::exp(-12.0 * std::fmod(t, 0.5)) * std::sin(2 * M_PI * 60 * t);
-            const double tone = 0.3 * std::sin(2 * M_PI * 440 * t);
-            const double noise = static_cast<int16_t>(seed >> 16) / 32768.0 * 0.05;
-            left = static_cast<int16_t>(20000 * (kick + tone + noise));
-            right = static_cast<int16_t>(20000 * (0.7 * kick + noise - tone));
-        },
-        seconds);
-}
-
 // The songs of this run, one per length, written on first use.
 class Songs {
 public:
@@ -68,7 +50,7 @@ public:
         auto it = written_.find(minutes);
         if (it != written_.end()) return it->second;
         const std::filesystem::path path = folder_ / ("song-" + std::to_string(minutes) + ".wav");
-        if (!WriteSong(path, minutes * 60)) return {};
+        if (!bench::WriteBeatClip(path, minutes * 60)) return {};
         return written_[minutes] = path;
     }
 

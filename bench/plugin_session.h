@@ -3,10 +3,12 @@
 // sound's layer chosen, loaded and analysed, so that the work layout is open.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -63,6 +65,59 @@ bool WriteStereoClip(const std::filesystem::path& path, Sample sample, int32_t s
         sf_writef_short(file, samples.data(), static_cast<sf_count_t>(count));
     }
     return sf_close(file) == 0;
+}
+
+// A kick every half second over a tone and noise, different on each side, `seconds` long.
+inline bool WriteBeatClip(const std::filesystem::path& path, int32_t seconds)
+{
+    uint32_t seed = 7;
+    return WriteStereoClip(
+        path,
+        [&seed](size_t i, int16_t& left, int16_t& right) {
+            seed = seed * 1664525u + 1013904223u;
+            const double t = static_cast<double>(i) / kClipRate;
+            const double kick = std::exp(-12.0 * std::fmod(t, 0.5)) * std::sin(2 * M_PI * 60 * t);
+            const double tone = 0.3 * std::sin(2 * M_PI * 440 * t);
+            const double noise = static_cast<int16_t>(seed >> 16) / 32768.0 * 0.05;
+            left = static_cast<int16_t>(20000 * (kick + tone + noise));
+            right = static_cast<int16_t>(20000 * (0.7 * kick + noise - tone));
+        },
+        seconds);
+}
+
+// One T at a time, made from a clip length in minutes, for benchmarks run at several lengths: the
+// one of another length goes before the next is made. ReleaseHeld lets it go before the host's and
+// the toolkit's own statics go (RunBenchmarks does).
+template <typename T>
+std::unique_ptr<T>& Held()
+{
+    static std::unique_ptr<T> held;
+    return held;
+}
+
+template <typename T>
+T& HeldForLength(int32_t minutes)
+{
+    std::unique_ptr<T>& held = Held<T>();
+    if (!held || held->minutes != minutes) {
+        held.reset();
+        held = std::make_unique<T>(minutes);
+    }
+    return *held;
+}
+
+// Google Benchmark's main, letting the held T go before the process's statics.
+template <typename T>
+int RunBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    Held<T>().reset();
+    benchmark::Shutdown();
+    return 0;
 }
 
 // The plug-in in a test host with the clip's layer loaded and analysed (ready), in a temporary

@@ -17,21 +17,6 @@
 
 namespace {
 
-// A kick every half second over a tone and noise, different on each side, `minutes` long.
-bool WriteBeat(const std::filesystem::path& path, int32_t minutes)
-{
-    uint32_t seed = 7;
-    return bench::WriteStereoClip(path, [&seed](size_t i, int16_t& left, int16_t& right) {
-        seed = seed * 1664525u + 1013904223u;
-        const double t = static_cast<double>(i) / bench::kClipRate;
-        const double kick = std::exp(-12.0 * std::fmod(t, 0.5)) * std::sin(2 * M_PI * 60 * t);
-        const double tone = 0.3 * std::sin(2 * M_PI * 440 * t);
-        const double noise = static_cast<int16_t>(seed >> 16) / 32768.0 * 0.05;
-        left = static_cast<int16_t>(20000 * (kick + tone + noise));
-        right = static_cast<int16_t>(20000 * (0.7 * kick + noise - tone));
-    }, minutes * 60);
-}
-
 // The plug-in in the test host with the clip loaded, analysed and its work layout open.
 struct LoadedDialog {
     int32_t minutes;
@@ -40,28 +25,14 @@ struct LoadedDialog {
     explicit LoadedDialog(int32_t length)
         : minutes(length),
           session("beat.wav", "Beat Comp", "Beat",
-                  [length](const std::filesystem::path& path) { return WriteBeat(path, length); },
+                  [length](const std::filesystem::path& path) {
+                      return bench::WriteBeatClip(path, length * 60);
+                  },
                   length * 60)
     {
     }
 
-    // The dialog with a clip `minutes` long; the one of another length goes first.
-    static LoadedDialog& Get(int32_t minutes)
-    {
-        std::unique_ptr<LoadedDialog>& dialog = Held();
-        if (!dialog || dialog->minutes != minutes) {
-            dialog.reset();
-            dialog = std::make_unique<LoadedDialog>(minutes);
-        }
-        return *dialog;
-    }
-
-    // The one held; main lets it go before the host's and the toolkit's own statics go.
-    static std::unique_ptr<LoadedDialog>& Held()
-    {
-        static std::unique_ptr<LoadedDialog> held;
-        return held;
-    }
+    static LoadedDialog& Get(int32_t minutes) { return bench::HeldForLength<LoadedDialog>(minutes); }
 
     static ADMItemRef Display() { return gData->dialogs.item[kItemSpectrum]; }
 };
@@ -126,14 +97,4 @@ BENCHMARK(BM_RepaintWithNewPicture)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(ben
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    LoadedDialog::Held().reset();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks<LoadedDialog>(argc, argv); }

@@ -66,23 +66,7 @@ struct LoadedView {
         g.view.viewLength = g.samples.sampleCount;
     }
 
-    // The view of a clip `minutes` long; the one of another length goes first.
-    static LoadedView& Get(int32_t minutes)
-    {
-        std::unique_ptr<LoadedView>& view = Held();
-        if (!view || view->minutes != minutes) {
-            view.reset();
-            view = std::make_unique<LoadedView>(minutes);
-        }
-        return *view;
-    }
-
-    // The one held; main lets it go before the host's and the toolkit's own statics go.
-    static std::unique_ptr<LoadedView>& Held()
-    {
-        static std::unique_ptr<LoadedView> held;
-        return held;
-    }
+    static LoadedView& Get(int32_t minutes) { return bench::HeldForLength<LoadedView>(minutes); }
 };
 
 void BM_RenderPicture(benchmark::State& state)
@@ -133,14 +117,4 @@ BENCHMARK(BM_PaintCurrentPoint)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchma
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    LoadedView::Held().reset();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks<LoadedView>(argc, argv); }

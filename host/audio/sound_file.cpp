@@ -47,6 +47,24 @@ SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& r
     return file;
 }
 
+// Opens the file again for decoding; it must still have the header it had when it was opened.
+SoundStatus Reopen(const std::string& path, int64_t rate, int channels, int64_t frames, SndfilePtr& file)
+{
+    SF_INFO info;
+    std::string reason;
+    file = OpenForReading(path, info, reason);
+    if (!file) {
+        return SoundStatus::Fail(SoundError::DecodeFailed,
+                                 "'" + path + "': cannot reopen sound file: " + reason);
+    }
+    if (info.samplerate != rate || info.channels != channels || info.frames != frames) {
+        file.reset();
+        return SoundStatus::Fail(SoundError::DecodeFailed,
+                                 "'" + path + "': the file changed since it was opened");
+    }
+    return SoundStatus::Ok();
+}
+
 // A file read through libsndfile, for the renderings that read it span by span.
 class SndfileStream : public detail::SoundStream {
 public:
@@ -136,16 +154,10 @@ SoundStatus SoundFile::Decoded(std::span<const float>& samples, SoundBudget* bud
 
 SoundStatus SoundFile::Decode(SoundBudget* budget) const
 {
-    SF_INFO info;
-    std::string reason;
-    SndfilePtr file = OpenForReading(path_, info, reason);
-    if (!file) {
-        return SoundStatus::Fail(SoundError::DecodeFailed,
-                                 "'" + path_ + "': cannot reopen sound file: " + reason);
-    }
-    if (info.samplerate != rate_ || info.channels != channels_ || info.frames != frames_) {
-        return SoundStatus::Fail(SoundError::DecodeFailed,
-                                 "'" + path_ + "': the file changed since it was opened");
+    SndfilePtr file;
+    SoundStatus reopened = Reopen(path_, rate_, channels_, frames_, file);
+    if (!reopened.ok()) {
+        return reopened;
     }
     // The header's length is not trusted (a damaged file may claim 2^63 frames): the samples are
     // read until the stream ends. The buffer is reserved from the header's length (one frame more,
@@ -215,16 +227,10 @@ SoundStatus SoundFile::OpenReader(SoundBudget* budget, std::unique_ptr<Reader>& 
         }
         made->frames_ = static_cast<int64_t>(made->decoded_.size()) / channels_;
     } else {
-        SF_INFO info;
-        std::string reason;
-        SndfilePtr file = OpenForReading(path_, info, reason);
-        if (!file) {
-            return SoundStatus::Fail(SoundError::DecodeFailed,
-                                     "'" + path_ + "': cannot reopen sound file: " + reason);
-        }
-        if (info.samplerate != rate_ || info.channels != channels_ || info.frames != frames_) {
-            return SoundStatus::Fail(SoundError::DecodeFailed,
-                                     "'" + path_ + "': the file changed since it was opened");
+        SndfilePtr file;
+        SoundStatus reopened = Reopen(path_, rate_, channels_, frames_, file);
+        if (!reopened.ok()) {
+            return reopened;
         }
         made->stream_ = std::make_unique<SndfileStream>(std::move(file));
         // Bounded well past any frame a rendering can reach, so that a header claiming 2^63
