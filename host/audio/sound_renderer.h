@@ -15,10 +15,13 @@
 // nested timelines included (at most kMaxNesting deep, which also stops a timeline that contains
 // itself). A timeline that several clips play (a composition nested in several places) is rendered
 // once for each span it is asked for, and one rendering plays at most 100000 clips, so that a
-// composition shared at many levels neither multiplies the work nor runs without end. Every
-// buffer (the decoded files, the mix, the resampler's input and output, the shared renderings) is
-// reserved from `budget` first, when one is given; a buffer that does not fit fails the rendering
-// with SoundError::OutOfMemory. The sum is converted once at the end: s = round(x * 32768), halves away from zero,
+// composition shared at many levels neither multiplies the work nor runs without end. A rendering
+// in which nothing is resampled is mixed and converted a block at a time (the bounds then hold for
+// each block); one with a resampled file is mixed over the whole span at once. Long files are read
+// span by span (see sound_file.h). Every buffer (the kept decoded files, the readers' blocks, the
+// mix, the resampler's input and output, the shared renderings, the rendered samples) is reserved
+// from `budget` first, when one is given; a buffer that does not fit fails the rendering with
+// SoundError::OutOfMemory. The sum is converted once at the end: s = round(x * 32768), halves away from zero,
 // clipped to [-32768, 32767]. That is the inverse of libsndfile's reading of 16-bit PCM as
 // s / 32768, so a 16-bit file rendered at its own rate gives back its own samples.
 #pragma once
