@@ -15,6 +15,7 @@
 //
 // The songs are written once per run into a temporary folder and removed at the end.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -116,6 +117,9 @@ void ClickToLayout(benchmark::State& state, bool mixed)
             return;
         }
         session.Choose(mixed);
+        // Freed heap memory the allocator still holds goes back first, so that `before` is what
+        // the process really uses.
+        ::malloc_trim(0);
         before = StatusMiB("VmRSS");
         ResetPeak();
         const auto start = std::chrono::steady_clock::now();
