@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds, tests and runs with. Safe to run again: packages
 # already present are left alone, and apt is only called when something is missing.
+#
+# The Windows target needs 32-bit packages: the i386 architecture is added to dpkg (once) for
+# wine32, which runs the cross-built DLL and programs in the windows preset's tests.
 set -euo pipefail
 
 packages=(
@@ -9,7 +12,26 @@ packages=(
   libfontconfig-dev libfreetype-dev fontconfig fonts-liberation fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   libsdl2-dev libx11-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev
+  # The Windows target: mingw-w64's 32-bit compilers (posix threads), binutils and windres, and
+  # Wine with its 32-bit half.
+  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  wine wine32:i386
 )
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+# Waits for another apt or dpkg run on the machine instead of failing on its lock.
+apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive
+         apt-get -q -o DPkg::Lock::Timeout=600)
+
+need_update=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture" >&2
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+  need_update=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,15 +40,12 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ "$need_update" -eq 0 ]; then
   exit 0
 fi
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+"${apt_get[@]}" update
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
 fi
-
-echo "setup: installing ${missing[*]}" >&2
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
