@@ -1,10 +1,14 @@
 // The subset of the Win32 interface that the plug-in and the host's dialog toolkit are written
-// against, served on Linux by libwinlite.so. Names, calling shapes and semantics are Win32's; the
-// differences that a 64-bit Linux process forces are listed here and nowhere else:
+// against. On Windows it is the system's own: this header includes <windows.h>, <mmsystem.h> and
+// <process.h> and nothing more. Elsewhere libwinlite.so serves it; names, calling shapes and
+// semantics are Win32's, and the differences that a 64-bit Linux process forces are listed here and
+// nowhere else:
 //
 // - Handles and the LPARAM/WPARAM/LRESULT family are pointer-sized, as on 64-bit Windows.
 //   SetWindowLongA/GetWindowLongA take and return LONG_PTR, so that GWL_WNDPROC and GWL_USERDATA
 //   hold a full pointer (64-bit Windows spells these SetWindowLongPtrA; both spellings exist here).
+//   On 32-bit Windows LONG and LONG_PTR are both 32 bits wide, so code written against this header
+//   stores pointers the same way on both targets.
 // - LONG, DWORD and the other fixed-size integers have their Win32 sizes (32 bits), not the sizes
 //   of Linux's long.
 // - Calling conventions (WINAPI, CALLBACK) expand to nothing.
@@ -16,6 +20,28 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#ifdef _WIN32
+
+// Without min and max macros (they break std::min and std::max) and without the rarely used parts.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <mmsystem.h>
+#include <process.h>
+
+// Mouse coordinates in lParam are signed 16-bit (these two come from <windowsx.h>, whose other
+// macros would shadow ordinary names).
+#ifndef GET_X_LPARAM
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
+#endif
+
+#else  // winlite's declarations
 
 #define WINAPI
 #define CALLBACK
@@ -707,3 +733,5 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT device);
 MMRESULT WINAPI waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size);
 
 }  // extern "C"
+
+#endif  // _WIN32
