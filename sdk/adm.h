@@ -60,6 +60,8 @@ typedef struct ADMPoint {
     ADMInt32 y;
 } ADMPoint;
 
+static_assert(sizeof(ADMRect) == 16 && sizeof(ADMPoint) == 8);
+
 // ---- Procedures the toolkit calls ----------------------------------------------------------------
 
 // Init procedures run once, right after creation; a non-zero result destroys what was created and

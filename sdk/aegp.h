@@ -35,6 +35,8 @@ typedef struct {
     A_u_long den;
 } A_Ratio;
 
+static_assert(sizeof(A_Time) == 8 && sizeof(A_Ratio) == 8);
+
 enum {
     A_Err_NONE = 0,
     A_Err_GENERIC = 1,
@@ -215,6 +217,10 @@ typedef struct {
     A_long bytes_per_sampleL;  // 1, 2 or 4
     A_long num_channelsL;      // 1 or 2
 } AEGP_SoundDataFormat;
+
+// The sample rate is aligned to 8 bytes on every target (as 32-bit Windows compilers lay it out),
+// so the record is 24 bytes wide.
+static_assert(sizeof(AEGP_SoundDataFormat) == 24 && alignof(AEGP_SoundDataFormat) == 8);
 
 typedef struct AEGP_ItemSuite4 {
     // The project item after `item` in the host's order; with a null `item` the first one (the

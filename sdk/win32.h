@@ -735,3 +735,14 @@ MMRESULT WINAPI waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size);
 }  // extern "C"
 
 #endif  // _WIN32
+
+// Handles and pointers travel in these integers (window procedures and user data in window longs,
+// pointers in message parameters, the wave-out callback and its instance data): each is exactly as
+// wide as a pointer, on both targets.
+static_assert(sizeof(LONG_PTR) == sizeof(void*) && sizeof(ULONG_PTR) == sizeof(void*) &&
+              sizeof(UINT_PTR) == sizeof(void*) && sizeof(DWORD_PTR) == sizeof(void*) &&
+              sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*) &&
+              sizeof(LRESULT) == sizeof(void*));
+static_assert(sizeof(POINT) == 8 && sizeof(RECT) == 16 && sizeof(COLORREF) == 4);
+// The playback buffer header is 32 bytes where pointers are 32 bits wide.
+static_assert(sizeof(void*) != 4 || sizeof(WAVEHDR) == 32);
