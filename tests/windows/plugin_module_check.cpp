@@ -8,8 +8,8 @@
 // - LoadLibrary loads the module and GetProcAddress finds GPMain_Beatbind under that exact name;
 // - the property list is the resource of type "PIPL", id 16000, language 1033, byte for byte
 //   pipl.bin;
-// - each bitmap 201 to 214 is an RT_BITMAP resource holding its .bmp without the file header, and
-//   LoadBitmap gives a bitmap of the file's width and height;
+// - each bitmap 201 to 214 is an RT_BITMAP resource in language 1033 holding its .bmp without the
+//   file header, and LoadBitmap gives a bitmap of the file's width and height;
 // - the entry runs against a host that offers memory and messages but no dialog toolkit: it loads
 //   its bitmaps from its own file (no "Resources not loaded"), reports the missing toolkit, gives
 //   back its state record and every suite it acquired, and returns success with no global
@@ -27,6 +27,9 @@
 namespace {
 
 int failures = 0;
+
+// Language 1033, the language of every resource of the module.
+const WORD kEnglishUS = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
 void Check(bool ok, const std::string& what)
 {
@@ -56,6 +59,22 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 uint32_t Le32(const std::vector<unsigned char>& b, size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+BOOL CALLBACK AddLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list)
+{
+    reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
+    return TRUE;
+}
+
+// The languages in which the module has the resource (FindResourceEx falls back to other
+// languages, so it cannot tell).
+std::vector<WORD> ResourceLanguages(HMODULE module, LPCSTR type, int id)
+{
+    std::vector<WORD> languages;
+    EnumResourceLanguagesA(module, type, MAKEINTRESOURCEA(id), AddLanguage,
+                           reinterpret_cast<LONG_PTR>(&languages));
+    return languages;
 }
 
 // The bytes of one resource of the module, empty when it is missing.
@@ -223,8 +242,9 @@ int main(int argc, char** argv)
     Check(ReadWholeFile(resourceDir + "/pipl.bin", pipl) && !pipl.empty(),
           "reads " + resourceDir + "/pipl.bin");
     const std::vector<unsigned char> piplResource =
-        ResourceBytes(module, "PIPL", 16000, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-    Check(!piplResource.empty(), "the module has a PIPL resource 16000 in language 1033");
+        ResourceBytes(module, "PIPL", 16000, kEnglishUS);
+    Check(ResourceLanguages(module, "PIPL", 16000) == std::vector<WORD>{kEnglishUS},
+          "the module has a PIPL resource 16000 in language 1033 only");
     Check(piplResource == pipl, "the PIPL resource is byte for byte the generated property list (" +
                                     std::to_string(piplResource.size()) + " and " +
                                     std::to_string(pipl.size()) + " bytes)");
@@ -240,9 +260,11 @@ int main(int argc, char** argv)
         }
         const std::vector<unsigned char> withoutFileHeader(file.begin() + 14, file.end());
         const std::vector<unsigned char> resource =
-            ResourceBytes(module, MAKEINTRESOURCEA(2), id, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
-        Check(resource == withoutFileHeader,
-              name + " is an RT_BITMAP resource holding the .bmp without its file header");
+            ResourceBytes(module, MAKEINTRESOURCEA(2), id, kEnglishUS);
+        Check(ResourceLanguages(module, MAKEINTRESOURCEA(2), id) == std::vector<WORD>{kEnglishUS} &&
+                  resource == withoutFileHeader,
+              name + " is an RT_BITMAP resource in language 1033 holding the .bmp without its file "
+                     "header");
         const LONG width = static_cast<LONG>(Le32(file, 18));
         const LONG height = static_cast<LONG>(Le32(file, 22));
         HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(id));

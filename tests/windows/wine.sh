@@ -33,10 +33,11 @@ case $action in
   create)
     rm -rf "$prefix"
     mkdir -p "$(dirname "$prefix")"
-    timeout -k 5 180 wineboot -i >"$prefix.log" 2>&1
+    limit=180
+    timeout -k 5 $limit wineboot -i >"$prefix.log" 2>&1
     status=$?
     if [ $status -eq 124 ] || [ $status -eq 137 ]; then
-      fail "wineboot -i did not finish within 180 s creating $prefix (output in $prefix.log)"
+      fail "wineboot -i did not finish within $limit s creating $prefix (output in $prefix.log)"
     fi
     [ $status -eq 0 ] || fail "wineboot -i failed with status $status creating $prefix (output in $prefix.log)"
     # wineboot returns before the registry is written; the server writes it when it ends.
