@@ -23,7 +23,9 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 # A plug-in is a GUI module.
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static -Wl,--subsystem,windows")
 
-set(CMAKE_FIND_ROOT_PATH /usr/${TACTLINE_MINGW_PREFIX})
+# Libraries and headers come from mingw-w64's own tree and from any roots given on the command line
+# (scripts/windows-deps.sh gives the prefix of the libraries it cross-builds).
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${TACTLINE_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

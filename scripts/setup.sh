@@ -3,7 +3,9 @@
 # already present are left alone, and apt is only called when something is missing.
 #
 # The Windows target needs 32-bit packages: the i386 architecture is added to dpkg (once) for
-# wine32, which runs the cross-built DLL and programs in the windows preset's tests.
+# wine32, which runs the cross-built DLL and programs in the windows preset's tests. Its libraries
+# are cross-built from Debian's source packages (scripts/windows-deps.sh), so the archive's source
+# entry is added (once) for apt-get source.
 set -euo pipefail
 
 packages=(
@@ -15,7 +17,7 @@ packages=(
   # The Windows target: mingw-w64's 32-bit compilers (posix threads), binutils and windres, and
   # Wine with its 32-bit half.
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386
+  wine wine32:i386 dpkg-dev
 )
 
 sudo_cmd=()
@@ -30,6 +32,17 @@ need_update=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "setup: adding the i386 architecture" >&2
   "${sudo_cmd[@]}" dpkg --add-architecture i386
+  need_update=1
+fi
+
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  source_entry=/etc/apt/sources.list.d/tactline-deb-src.sources
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  echo "setup: adding Debian's source packages ($source_entry)" >&2
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+    "Suites: $codename $codename-updates" "Components: main" \
+    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    "${sudo_cmd[@]}" tee "$source_entry" >/dev/null
   need_update=1
 fi
 
