@@ -9,7 +9,8 @@
 # the source entry it needs) and unpacked with Debian's patches applied; nothing is downloaded from
 # anywhere else. Everything lands in DIR: src/ (the source packages), build/, and prefix/ (include/,
 # lib/ with lib*.a, the CMake and pkg-config files). A library already built at its pinned
-# version is left alone, so a second run does nothing.
+# version is left alone, so a second run does nothing. libFLAC and libopus keep their stack
+# protector and fortified calls: a program that links them links libssp too (statically).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,7 +40,8 @@ cmake_options() {
     libogg) echo "-DINSTALL_DOCS=OFF" ;;
     libvorbis) echo "" ;;
     flac) echo "-DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON" ;;
-    libsndfile) echo "-DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON" ;;
+    # FLAC__NO_DLL: libFLAC is static, so its functions are not DLL imports.
+    libsndfile) echo "-DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DCMAKE_C_FLAGS=-DFLAC__NO_DLL" ;;
     libsoxr) echo "-DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF" ;;
   esac
 }

@@ -1,6 +1,6 @@
 // The subset of the Win32 interface that the plug-in and the host's dialog toolkit are written
 // against. On Windows it is the system's own: this header includes <windows.h>, <mmsystem.h> and
-// <process.h> and nothing more. Elsewhere libwinlite.so serves it; names, calling shapes and
+// <process.h>, and adds only the two mouse-coordinate macros of <windowsx.h>. Elsewhere libwinlite.so serves it; names, calling shapes and
 // semantics are Win32's, and the differences that a 64-bit Linux process forces are listed here and
 // nowhere else:
 //
