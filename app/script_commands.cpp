@@ -2,6 +2,7 @@
 #include <sndfile.h>
 
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -346,6 +347,49 @@ Outcome ImportKeyframesCommand(ScriptContext& context, const Args& args)
     return Outcome::Ok();
 }
 
+// expect-same-keyframes: two streams hold keyframes at the same instants whose values differ by
+// at most TOLERANCE, each number of each keyframe; the message gives the largest difference.
+Outcome ExpectSameKeyframes(ScriptContext& context, const Args& args)
+{
+    const std::string& compName = args.Text(0);
+    const double tolerance = args.Number(5, "the tolerance");
+    auto lock = context.host.Lock();
+    host::Project& project = context.host.project();
+    const host::Item& item = FindItemNamed(project, compName, "expect-same-keyframes");
+    const host::Composition* comp = item.AsComposition();
+    if (!comp) throw ScriptError("expect-same-keyframes: " + Quoted(compName) + " is not a composition");
+    const host::Stream* streams[2] = {};
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t layer = LayerIndexList(args, 1 + 2 * i, compName, comp->layers.size()).front();
+        const host::StreamAddress address =
+            FindStreamNamed(project, *comp, comp->layers[layer], args.Text(2 + 2 * i), "expect-same-keyframes");
+        streams[i] = host::FindStream(comp->layers[layer], address);
+    }
+    const std::vector<host::Keyframe>& a = streams[0]->keyframes;
+    const std::vector<host::Keyframe>& b = streams[1]->keyframes;
+    if (a.size() != b.size()) {
+        return Outcome::Failed("expect-same-keyframes: the streams hold " + std::to_string(a.size()) + " and " +
+                               std::to_string(b.size()) + " keyframes");
+    }
+    double largest = 0.0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (!host::SameInstant(a[k].time, b[k].time)) {
+            return Outcome::Failed("expect-same-keyframes: keyframe " + std::to_string(k) + " lies at " +
+                                   std::to_string(host::ToSeconds(a[k].time)) + " s and at " +
+                                   std::to_string(host::ToSeconds(b[k].time)) + " s");
+        }
+        for (size_t c = 0; c < a[k].value.size(); ++c) {
+            largest = std::max(largest, std::fabs(a[k].value[c] - b[k].value[c]));
+        }
+    }
+    if (largest > tolerance) {
+        return Outcome::Failed("expect-same-keyframes: the values differ by up to " +
+                               host::FormatKeyframeNumber(largest) + ", more than " +
+                               host::FormatKeyframeNumber(tolerance));
+    }
+    return Outcome::Ok();
+}
+
 Outcome Wait(ScriptContext&, const Args& args)
 {
     const int64_t ms = args.Integer(0, "the time", 0, 3600000);
@@ -435,6 +479,9 @@ void AddHostCommands(CommandTable& table)
     table.Add({"import-keyframes",
                "import-keyframes \"COMP\" LAYER-INDEX[,LAYER-INDEX...] \"STREAM\"... FILE|-", 4, 64,
                ImportKeyframesCommand});
+    table.Add({"expect-same-keyframes",
+               "expect-same-keyframes \"COMP\" LAYER-INDEX \"STREAM\" LAYER-INDEX \"STREAM\" TOLERANCE", 6, 6,
+               ExpectSameKeyframes});
     table.Add({"wait", "wait MS", 1, 1, Wait});
     table.Add({"wait-until", "wait-until MS COMMAND ARGUMENT...", 2, 64,
                [&table](ScriptContext& context, const Args& args) {
