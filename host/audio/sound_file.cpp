@@ -160,6 +160,31 @@ SoundStatus SoundFile::Decode(SoundBudget* budget) const
         return SoundStatus::Fail(SoundError::DecodeFailed,
                                  "'" + path_ + "': the file changed since it was opened");
     }
+    return ReadAll(budget, [&](float* out, int64_t count, std::string& error) {
+        const sf_count_t got = sf_readf_float(file.get(), out, count);
+        if (got < count && sf_error(file.get()) != SF_ERR_NO_ERROR) {
+            error = sf_strerror(file.get());
+        }
+        return static_cast<int64_t>(std::max<sf_count_t>(got, 0));
+    });
+}
+
+SoundStatus SoundFile::DecodeWithFfmpeg(SoundBudget* budget) const
+{
+    std::string reason;
+    std::unique_ptr<detail::FfmpegReader> reader = detail::FfmpegReader::Open(path_, reason);
+    if (!reader) {
+        return SoundStatus::Fail(SoundError::DecodeFailed, "'" + path_ + "': cannot reopen sound file: " + reason);
+    }
+    if (reader->rate() != rate_ || reader->channels() != channels_ || reader->frames() != frames_) {
+        return SoundStatus::Fail(SoundError::DecodeFailed, "'" + path_ + "': the file changed since it was opened");
+    }
+    return ReadAll(budget, [&](float* out, int64_t count, std::string& error) { return reader->Read(out, count, error); });
+}
+
+SoundStatus SoundFile::ReadAll(SoundBudget* budget,
+                               const std::function<int64_t(float*, int64_t, std::string&)>& read) const
+{
     // The header's length is not trusted (a damaged file may claim 2^63 frames): the samples are
     // read block by block until the stream ends, each block reserved from the budget first.
     constexpr int64_t kBlockFrames = 65536;
@@ -182,58 +207,13 @@ SoundStatus SoundFile::Decode(SoundBudget* budget) const
         }
         const int64_t asked = static_cast<int64_t>((samples.capacity() - used) / channels);
         samples.resize(used + static_cast<size_t>(asked) * channels);
-        const sf_count_t got = sf_readf_float(file.get(), samples.data() + used, asked);
-        samples.resize(used + static_cast<size_t>(std::max<sf_count_t>(got, 0)) * channels);
-        if (got < asked) {
-            break;
-        }
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        return SoundStatus::Fail(SoundError::DecodeFailed,
-                                 "'" + path_ + "': decoding stopped after " +
-                                     std::to_string(samples.size() / channels) +
-                                     " frames: " + sf_strerror(file.get()));
-    }
-    lease.Keep();
-    samples_ = std::move(samples);
-    return SoundStatus::Ok();
-}
-
-SoundStatus SoundFile::DecodeWithFfmpeg(SoundBudget* budget) const
-{
-    std::string reason;
-    std::unique_ptr<detail::FfmpegReader> reader = detail::FfmpegReader::Open(path_, reason);
-    if (!reader) {
-        return SoundStatus::Fail(SoundError::DecodeFailed, "'" + path_ + "': cannot reopen sound file: " + reason);
-    }
-    if (reader->rate() != rate_ || reader->channels() != channels_ || reader->frames() != frames_) {
-        return SoundStatus::Fail(SoundError::DecodeFailed, "'" + path_ + "': the file changed since it was opened");
-    }
-    // As for libsndfile: block by block until the sound ends, each block reserved first.
-    constexpr int64_t kBlockFrames = 65536;
-    const size_t channels = static_cast<size_t>(channels_);
-    BudgetLease lease(budget);
-    std::vector<float> samples;
-    for (;;) {
-        const size_t used = samples.size();
-        if (used == samples.capacity()) {
-            const size_t first = static_cast<size_t>(frames_ < kBlockFrames ? frames_ + 1 : kBlockFrames);
-            const size_t capacity = used == 0 ? first * channels : used * 2;
-            SoundStatus status = lease.Add((capacity - used) * sizeof(float), "'" + path_ + "': its decoded samples");
-            if (!status.ok()) {
-                return status;
-            }
-            samples.reserve(capacity);
-        }
-        const int64_t asked = static_cast<int64_t>((samples.capacity() - used) / channels);
-        samples.resize(used + static_cast<size_t>(asked) * channels);
-        reason.clear();
-        const int64_t got = reader->Read(samples.data() + used, asked, reason);
+        std::string error;
+        const int64_t got = read(samples.data() + used, asked, error);
         samples.resize(used + static_cast<size_t>(got) * channels);
-        if (!reason.empty()) {
-            return SoundStatus::Fail(SoundError::DecodeFailed, "'" + path_ + "': decoding stopped after " +
-                                                                   std::to_string(samples.size() / channels) +
-                                                                   " frames: " + reason);
+        if (!error.empty()) {
+            return SoundStatus::Fail(SoundError::DecodeFailed,
+                                     "'" + path_ + "': decoding stopped after " +
+                                         std::to_string(samples.size() / channels) + " frames: " + error);
         }
         if (got < asked) {
             break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -77,6 +78,9 @@ private:
     void OpenedByFfmpeg(const detail::FfmpegReader& reader);
     SoundStatus Decode(SoundBudget* budget) const;
     SoundStatus DecodeWithFfmpeg(SoundBudget* budget) const;
+    // Reads the whole sound into samples_ with `read` (which gives the frames it read and sets
+    // its error text on a failure), block by block, each block reserved from `budget` first.
+    SoundStatus ReadAll(SoundBudget* budget, const std::function<int64_t(float*, int64_t, std::string&)>& read) const;
 
     std::string path_;
     SoundStatus status_;

@@ -1,5 +1,6 @@
 #include "host/project/keyframe_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,14 +142,19 @@ std::optional<std::vector<Column>> StreamColumns(const StreamInfo& info, const S
 std::string StreamLine(const Project& project, const Layer& layer, const StreamAddress& address,
                        const StreamInfo& info)
 {
+    // A tab or a line break in a name would split the line; it becomes a space.
+    auto field = [](std::string text) {
+        std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+        return text;
+    };
     if (const EffectParamRef* ref = std::get_if<EffectParamRef>(&address)) {
         const Effect& effect = layer.effects[ref->effect];
         const EffectDefinition* definition = project.effects.FindByKey(effect.key);
         const std::string kind = definition ? definition->name : effect.name;
-        return "Effects\t" + kind + " #" + std::to_string(ref->effect + 1) + "\t" + info.name + " #" +
+        return "Effects\t" + field(kind) + " #" + std::to_string(ref->effect + 1) + "\t" + field(info.name) + " #" +
                std::to_string(ref->param + 1);
     }
-    return info.group + "\t" + info.name;
+    return field(info.group) + "\t" + field(info.name);
 }
 
 std::string ValueRow(const std::vector<Column>& columns, const StreamValue& value)
