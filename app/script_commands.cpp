@@ -3,10 +3,8 @@
 
 #include <cctype>
 #include <cmath>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "host/project/keyframe_import.h"
 #include "host/project/project.h"
 #include "host/project/project_file.h"
+#include "host/project/regular_file.h"
 #include "sdk/win32.h"
 #include "winlite/winlite.h"
 
@@ -314,20 +313,21 @@ Outcome ExportKeyframesCommand(ScriptContext& context, const Args& args)
     return Outcome::Ok();
 }
 
-// The text of a file, or of standard input for "-".
+// The text of a regular file of at most the size of a project file, or of standard input for "-".
 std::string ReadKeyframeText(const std::string& path, std::string& name)
 {
     name = path == "-" ? "standard input" : path;
-    std::ostringstream buffer;
     if (path == "-") {
+        std::ostringstream buffer;
         buffer << std::cin.rdbuf();
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw ScriptError("import-keyframes: cannot open " + Quoted(path) + ": " + std::strerror(errno));
-        buffer << in.rdbuf();
-        if (in.bad()) throw ScriptError("import-keyframes: cannot read " + Quoted(path));
+        return buffer.str();
     }
-    return buffer.str();
+    std::string text;
+    std::string error;
+    if (!host::ReadRegularFile(path, host::kMaxProjectBytes, "keyframe text", text, error)) {
+        throw ScriptError("import-keyframes: " + error);
+    }
+    return text;
 }
 
 Outcome ImportKeyframesCommand(ScriptContext& context, const Args& args)
