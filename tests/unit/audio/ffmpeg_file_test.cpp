@@ -101,8 +101,8 @@ TEST(FfmpegFile, RendersThroughTheSameRendererAsTheWav)
 }
 
 // Broken files fail as broken WAVs do, naming the file: one that neither library opens at open,
-// with both reasons; one cut in its sound plays what it holds; the decoded samples stay within the
-// render's memory budget.
+// with both reasons; one cut in its sound plays what it holds; one damaged within its sound fails
+// the decode; the decoded samples stay within the render's memory budget.
 TEST(FfmpegFile, BrokenFilesAndTheBudgetFailNamingTheFile)
 {
     TempDir dir;
@@ -130,6 +130,20 @@ TEST(FfmpegFile, BrokenFilesAndTheBudgetFailNamingTheFile)
     std::span<const float> reference;
     ASSERT_TRUE(wav->Decoded(reference).ok());
     ExpectAligned(reference, samples);
+
+    // A kilobyte of its sound zeroed: the decode stops there, naming the file and the place, and
+    // every later render fails the same way.
+    std::shared_ptr<const SoundFile> damaged = SoundFile::Open(Fixture("damaged.mp4"));
+    ASSERT_TRUE(damaged->ok()) << damaged->status().message;
+    const std::string stopped = "'" + Fixture("damaged.mp4") + "': decoding stopped after ";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<int16_t> out;
+        const SoundStatus failed = Render(SoundSource(damaged), Frames(0), Frames(100), 44100, 2, out);
+        EXPECT_EQ(failed.code, SoundError::DecodeFailed);
+        EXPECT_EQ(failed.message.rfind(stopped, 0), 0u) << failed.message;
+        EXPECT_GT(std::stoll(failed.message.substr(stopped.size())), 44100) << failed.message;
+        EXPECT_TRUE(out.empty());
+    }
 
     Budget small(100000);
     std::shared_ptr<const SoundFile> m4a = SoundFile::Open(Fixture("beat.m4a"));
