@@ -101,9 +101,13 @@ std::string Quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
+// Text saved by some Windows editors starts with UTF-8's byte order mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class Reader {
 public:
-    Reader(std::string_view text, std::string_view name, KeyframeText& out) : lines_(SplitLines(text)), out_(out)
+    Reader(std::string_view text, std::string_view name, KeyframeText& out)
+        : lines_(SplitLines(text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text)), out_(out)
     {
         out_ = KeyframeText{};
         out_.name = std::string(name);
@@ -459,7 +463,11 @@ bool PasteKeyframeText(Project& project, const KeyframeText& text, std::span<con
                 }
             }
             if (block == nullptr) {
-                error = text.name + ": the copy has no block \"" + (line ? *line : std::string("?")) + "\"" +
+                std::string shown = line ? *line : std::string("?");
+                for (size_t tab = shown.find('\t'); tab != std::string::npos; tab = shown.find('\t', tab)) {
+                    shown.replace(tab, 1, "\\t");
+                }
+                error = text.name + ": the copy has no block \"" + shown + "\"" +
                         (text.layerCount > 1 ? " for its layer " + std::to_string(place + 1) : std::string()) +
                         " to paste onto layer " + std::to_string(target.layer);
                 return false;

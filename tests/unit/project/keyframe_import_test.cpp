@@ -76,12 +76,14 @@ TEST_F(KeyframeImport, WhatTheExportWritesReadsBackToTheSameKeyframes)
     EXPECT_EQ(LayerAt(1).FindStream(kStreamScale)->keyframes[0].value, (StreamValue{50, 60, 70, 0}));
 }
 
-// The forms tools and older hosts write: "\r\n" and "\r" line ends, rows without their closing
+// The forms tools, editors and older hosts write: a byte order mark, "\r\n" and "\r" line ends,
+// rows without their closing
 // tab, a stream line of one field, a static row, blocks of one layer without "Layer", an expression
 // block, a column row with fewer headings than numbers.
 TEST_F(KeyframeImport, ReadsTheFormsOtherWritersUse)
 {
     const std::string text =
+        "\xEF\xBB\xBF"
         "Adobe After Effects 6.0 Keyframe Data\r\n"
         "\r\n"
         "\tUnits Per Second\t25\t\r\n"
@@ -132,6 +134,31 @@ TEST_F(KeyframeImport, ReadsTheFormsOtherWritersUse)
 
     EXPECT_FALSE(PasteKeyframes(project_, 2, 0, LayerStreamRef{kStreamRotation}, parsed, parsed.blocks[1], error));
     EXPECT_EQ(error, "mocha.txt:12: the block of \"Transform\tRotation\" holds an expression, not keyframes");
+}
+
+// A copy of several blocks gives each stream the block of its own stream line; one that has none
+// leaves the project as it was.
+TEST_F(KeyframeImport, ACopyGoesOntoTheStreamsOfItsBlocks)
+{
+    const KeyframeExportRequest copied[] = {{2, 0, LayerStreamRef{kStreamRotation}}, {2, 0, EffectParamRef{3, 1}}};
+    std::string text;
+    std::string error;
+    ASSERT_TRUE(FormatKeyframeData(project_, copied, text, error)) << error;
+    KeyframeText parsed;
+    ASSERT_TRUE(ParseKeyframeText(text, "copy.txt", parsed, error)) << error;
+
+    // Pasted onto the 3-D layer ten frames later: its rotation takes the rotation's block.
+    const KeyframeExportRequest onto[] = {{2, 1, LayerStreamRef{kStreamRotation}}};
+    ASSERT_TRUE(PasteKeyframeText(project_, parsed, onto, error)) << error;
+    ASSERT_EQ(LayerAt(1).FindStream(kStreamRotation)->keyframes.size(), 1u);
+    EXPECT_TRUE(SameInstant(LayerAt(1).FindStream(kStreamRotation)->keyframes[0].time, Time{-9009, 30000}));
+    EXPECT_EQ(LayerAt(1).FindStream(kStreamRotation)->keyframes[0].value[0], -45.5);
+
+    const Project before = project_;
+    const KeyframeExportRequest missing[] = {{2, 0, LayerStreamRef{kStreamRotation}}, {2, 0, LayerStreamRef{kStreamScale}}};
+    EXPECT_FALSE(PasteKeyframeText(project_, parsed, missing, error));
+    EXPECT_EQ(error, "copy.txt: the copy has no block \"Transform\\tScale\" to paste onto layer 0");
+    EXPECT_EQ(project_, before);
 }
 
 TEST(KeyframeTextErrors, NameTheLineAndWhatWasExpected)
