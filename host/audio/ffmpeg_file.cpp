@@ -194,7 +194,10 @@ struct FfmpegReader::State {
     }
 };
 
-FfmpegReader::FfmpegReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FfmpegReader::FfmpegReader(std::string path, std::unique_ptr<State> state)
+    : path_(std::move(path)), state_(std::move(state))
+{
+}
 FfmpegReader::~FfmpegReader() = default;
 
 std::unique_ptr<FfmpegReader> FfmpegReader::Open(const std::string& path, std::string& reason)
@@ -269,7 +272,7 @@ std::unique_ptr<FfmpegReader> FfmpegReader::Open(const std::string& path, std::s
             state->positions.push_back(ChannelMapCode(av_channel_layout_channel_from_index(&layout, c)));
         }
     }
-    return std::unique_ptr<FfmpegReader>(new FfmpegReader(std::move(state)));
+    return std::unique_ptr<FfmpegReader>(new FfmpegReader(path, std::move(state)));
 }
 
 int64_t FfmpegReader::rate() const { return state_->rate; }
@@ -300,5 +303,25 @@ int64_t FfmpegReader::Read(float* out, int64_t count, std::string& error)
     s.delivered += done;
     return done;
 }
+
+bool FfmpegReader::Seek(int64_t frame, std::string& error)
+{
+    if (frame < state_->delivered) {
+        std::unique_ptr<FfmpegReader> again = Open(path_, error);
+        if (!again) return false;
+        state_ = std::move(again->state_);
+    }
+    std::vector<float> skipped(static_cast<size_t>(4096) * static_cast<size_t>(state_->channels));
+    while (state_->delivered < frame) {
+        error.clear();
+        const int64_t asked = std::min<int64_t>(4096, frame - state_->delivered);
+        const int64_t got = Read(skipped.data(), asked, error);
+        if (!error.empty()) return false;
+        if (got < asked) break;  // past the end: the next Read gives nothing
+    }
+    return true;
+}
+
+int64_t FfmpegReader::position() const { return state_->delivered; }
 
 }  // namespace host::audio::detail

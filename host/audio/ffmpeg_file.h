@@ -43,10 +43,19 @@ public:
     // reason; it stays empty otherwise).
     int64_t Read(float* out, int64_t count, std::string& error);
 
+    // Makes the next Read start at frame `frame` of the sound, exactly: a frame ahead is reached by
+    // decoding what lies between, a frame behind by opening the file again and decoding from its
+    // start. False with `error` set when the file cannot be opened again or decoding fails; a frame
+    // past the end makes the next Read give nothing.
+    bool Seek(int64_t frame, std::string& error);
+    // The frame the next Read starts at.
+    int64_t position() const;
+
     struct State;
 
 private:
-    explicit FfmpegReader(std::unique_ptr<State> state);
+    FfmpegReader(std::string path, std::unique_ptr<State> state);
+    std::string path_;
     std::unique_ptr<State> state_;
 };
 

@@ -3,10 +3,12 @@
 // the sound track of a video file (tests/unit/audio/links.cmake).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
 
+#include "host/audio/ffmpeg_file.h"
 #include "host/audio/sound_file.h"
 #include "host/audio/sound_renderer.h"
 #include "sound_fixture.h"
@@ -85,6 +87,31 @@ TEST(FfmpegFile, AacInEveryContainerDecodesToTheWavsSoundSampleForSample)
         EXPECT_EQ(samples.size(), reference.size());
         ExpectAligned(reference, samples);
     }
+}
+
+// The reader behind SoundFile reads from any frame exactly as a read from the start gives it,
+// forward and back, and gives nothing past the end.
+TEST(FfmpegFile, TheReaderSeeksToTheFrame)
+{
+    std::shared_ptr<const SoundFile> file = SoundFile::Open(Fixture("beat.m4a"));
+    std::span<const float> whole;
+    ASSERT_TRUE(file->Decoded(whole).ok());
+    std::string error;
+    std::unique_ptr<host::audio::detail::FfmpegReader> reader =
+        host::audio::detail::FfmpegReader::Open(Fixture("beat.m4a"), error);
+    ASSERT_TRUE(reader) << error;
+    std::vector<float> part(2 * 1000);
+    for (const int64_t frame : {int64_t{50000}, int64_t{1234}, int64_t{131800}}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(reader->Seek(frame, error)) << error;
+        EXPECT_EQ(reader->position(), frame);
+        const int64_t got = reader->Read(part.data(), 1000, error);
+        ASSERT_EQ(got, std::min<int64_t>(1000, 132300 - frame)) << error;
+        EXPECT_TRUE(std::equal(part.begin(), part.begin() + got * 2, whole.begin() + frame * 2));
+    }
+    ASSERT_TRUE(reader->Seek(200000, error)) << error;
+    EXPECT_EQ(reader->Read(part.data(), 1000, error), 0);
+    EXPECT_TRUE(error.empty()) << error;
 }
 
 // A composition renders the AAC layer as it renders the WAV (here resampled to 48000 Hz, mono).
