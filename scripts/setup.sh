@@ -13,7 +13,8 @@ packages=(
   libsndfile1-dev libsoxr-dev nlohmann-json3-dev libpng-dev
   libfontconfig-dev libfreetype-dev fontconfig fonts-liberation fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  libsdl2-dev libx11-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev file
+  libsdl2-dev libx11-dev xvfb xauth xdotool x11-utils xclip clang libclang-rt-14-dev file
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
   # The Windows target: mingw-w64's 32-bit compilers (posix threads), binutils and windres, and
   # Wine with its 32-bit half.
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
