@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "host/audio/channel_map.h"
+#include "host/audio/ffmpeg_file.h"
 
 namespace host::audio {
 namespace {
@@ -25,9 +26,10 @@ using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 // Opens `path` for reading; on failure `reason` gets libsndfile's explanation. Only a regular
 // file is opened: a FIFO or a device would block the render or never end. The descriptor is
 // opened without blocking, so that even a FIFO named here is refused at once.
-SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& reason)
+SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& reason, bool* unrecognised = nullptr)
 {
     info = SF_INFO{};
+    if (unrecognised != nullptr) *unrecognised = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         reason = std::strerror(errno);
@@ -43,6 +45,7 @@ SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& r
     SndfilePtr file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file) {
         reason = sf_strerror(nullptr);
+        if (unrecognised != nullptr) *unrecognised = true;
     }
     return file;
 }
@@ -83,6 +86,36 @@ private:
     SndfilePtr file_;
 };
 
+// Opens a file FFmpeg reads again for decoding, with the header it had when it was opened.
+SoundStatus ReopenWithFfmpeg(const std::string& path, int64_t rate, int channels, int64_t frames,
+                             std::unique_ptr<detail::FfmpegReader>& reader)
+{
+    std::string reason;
+    reader = detail::FfmpegReader::Open(path, reason);
+    if (!reader) {
+        return SoundStatus::Fail(SoundError::DecodeFailed, "'" + path + "': cannot reopen sound file: " + reason);
+    }
+    if (reader->rate() != rate || reader->channels() != channels || reader->frames() != frames) {
+        reader.reset();
+        return SoundStatus::Fail(SoundError::DecodeFailed, "'" + path + "': the file changed since it was opened");
+    }
+    return SoundStatus::Ok();
+}
+
+// A file read through FFmpeg's libraries, for the renderings that read it span by span. Its seek
+// is exact: a frame ahead is reached by decoding, one behind by decoding again from the start.
+class FfmpegStream : public detail::SoundStream {
+public:
+    explicit FfmpegStream(std::unique_ptr<detail::FfmpegReader> reader) : reader_(std::move(reader)) {}
+    bool Seek(int64_t frame) override { return reader_->Seek(frame, error_) && error_.empty(); }
+    int64_t Read(float* out, int64_t frames) override { return reader_->Read(out, frames, error_); }
+    std::string Error() override { return error_; }
+
+private:
+    std::unique_ptr<detail::FfmpegReader> reader_;
+    std::string error_;
+};
+
 }  // namespace
 
 std::shared_ptr<const SoundFile> SoundFile::Open(std::string path)
@@ -94,7 +127,16 @@ SoundFile::SoundFile(Key, std::string path) : path_(std::move(path))
 {
     SF_INFO info;
     std::string reason;
-    SndfilePtr file = OpenForReading(path_, info, reason);
+    bool unrecognised = false;
+    SndfilePtr file = OpenForReading(path_, info, reason, &unrecognised);
+    if (!file && unrecognised) {
+        std::string ffmpegReason;
+        if (std::unique_ptr<detail::FfmpegReader> reader = detail::FfmpegReader::Open(path_, ffmpegReason)) {
+            OpenedByFfmpeg(*reader);
+            return;
+        }
+        reason += " (libsndfile); " + ffmpegReason + " (FFmpeg)";
+    }
     if (!file) {
         status_ = SoundStatus::Fail(SoundError::OpenFailed,
                                     "'" + path_ + "': cannot open sound file: " + reason);
@@ -152,13 +194,54 @@ SoundStatus SoundFile::Decoded(std::span<const float>& samples, SoundBudget* bud
     return SoundStatus::Ok();
 }
 
+void SoundFile::OpenedByFfmpeg(const detail::FfmpegReader& reader)
+{
+    viaFfmpeg_ = true;
+    rate_ = reader.rate();
+    channels_ = reader.channels();
+    frames_ = reader.frames();
+    if (rate_ > kMaxSampleRate) {
+        status_ = SoundStatus::Fail(SoundError::OpenFailed, "'" + path_ + "': unusable sound: " +
+                                                                std::to_string(rate_) + " Hz");
+        rate_ = channels_ = 0;
+        frames_ = 0;
+        return;
+    }
+    detail::StereoWeights(channels_, reader.positions(), leftWeights_, rightWeights_);
+}
+
 SoundStatus SoundFile::Decode(SoundBudget* budget) const
 {
+    if (viaFfmpeg_) {
+        return DecodeWithFfmpeg(budget);
+    }
     SndfilePtr file;
     SoundStatus reopened = Reopen(path_, rate_, channels_, frames_, file);
     if (!reopened.ok()) {
         return reopened;
     }
+    return ReadAll(budget, [&](float* out, int64_t count, std::string& error) {
+        const sf_count_t got = sf_readf_float(file.get(), out, count);
+        if (got < count && sf_error(file.get()) != SF_ERR_NO_ERROR) {
+            error = sf_strerror(file.get());
+        }
+        return static_cast<int64_t>(std::max<sf_count_t>(got, 0));
+    });
+}
+
+SoundStatus SoundFile::DecodeWithFfmpeg(SoundBudget* budget) const
+{
+    std::unique_ptr<detail::FfmpegReader> reader;
+    SoundStatus reopened = ReopenWithFfmpeg(path_, rate_, channels_, frames_, reader);
+    if (!reopened.ok()) {
+        return reopened;
+    }
+    return ReadAll(budget, [&](float* out, int64_t count, std::string& error) { return reader->Read(out, count, error); });
+}
+
+SoundStatus SoundFile::ReadAll(SoundBudget* budget,
+                               const std::function<int64_t(float*, int64_t, std::string&)>& read) const
+{
     // The header's length is not trusted (a damaged file may claim 2^63 frames): the samples are
     // read until the stream ends. The buffer is reserved from the header's length (one frame more,
     // to see the end) when that is a length a rendering can have, otherwise a block at a time; a
@@ -184,17 +267,17 @@ SoundStatus SoundFile::Decode(SoundBudget* budget) const
         }
         const int64_t asked = static_cast<int64_t>((samples.capacity() - used) / channels);
         samples.resize(used + static_cast<size_t>(asked) * channels);
-        const sf_count_t got = sf_readf_float(file.get(), samples.data() + used, asked);
-        samples.resize(used + static_cast<size_t>(std::max<sf_count_t>(got, 0)) * channels);
+        std::string error;
+        const int64_t got = read(samples.data() + used, asked, error);
+        samples.resize(used + static_cast<size_t>(got) * channels);
+        if (!error.empty()) {
+            return SoundStatus::Fail(SoundError::DecodeFailed,
+                                     "'" + path_ + "': decoding stopped after " +
+                                         std::to_string(samples.size() / channels) + " frames: " + error);
+        }
         if (got < asked) {
             break;
         }
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        return SoundStatus::Fail(SoundError::DecodeFailed,
-                                 "'" + path_ + "': decoding stopped after " +
-                                     std::to_string(samples.size() / channels) +
-                                     " frames: " + sf_strerror(file.get()));
     }
     // A stream that held fewer frames than its header claims gives back what it did not fill.
     if (samples.capacity() - samples.size() > channels) {
@@ -226,6 +309,13 @@ SoundStatus SoundFile::OpenReader(SoundBudget* budget, std::unique_ptr<Reader>& 
             return status;
         }
         made->frames_ = static_cast<int64_t>(made->decoded_.size()) / channels_;
+    } else if (viaFfmpeg_) {
+        std::unique_ptr<detail::FfmpegReader> ffmpeg;
+        SoundStatus reopened = ReopenWithFfmpeg(path_, rate_, channels_, frames_, ffmpeg);
+        if (!reopened.ok()) {
+            return reopened;
+        }
+        made->stream_ = std::make_unique<FfmpegStream>(std::move(ffmpeg));
     } else {
         SndfilePtr file;
         SoundStatus reopened = Reopen(path_, rate_, channels_, frames_, file);
@@ -233,6 +323,8 @@ SoundStatus SoundFile::OpenReader(SoundBudget* budget, std::unique_ptr<Reader>& 
             return reopened;
         }
         made->stream_ = std::make_unique<SndfileStream>(std::move(file));
+    }
+    if (made->stream_) {
         // Bounded well past any frame a rendering can reach, so that a header claiming 2^63
         // frames cannot overflow the arithmetic on the file's end.
         made->frames_ = std::min<int64_t>(frames_, int64_t{1} << 52);

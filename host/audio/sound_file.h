@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -26,6 +27,8 @@ inline constexpr int64_t kReadBlockFrames = 65536;
 
 namespace detail {
 
+class FfmpegReader;
+
 // A decoder's view of a sound file, for the renderings that read it span by span. A decoder
 // (libsndfile's, or another behind the same file) gives the header's rate, channels, length and
 // channel positions when it opens, and then this.
@@ -44,7 +47,9 @@ public:
 
 }  // namespace detail
 
-// A sound file opened with libsndfile: any format it reads (WAV, AIFF, FLAC, Ogg Vorbis, ...).
+// A sound file opened with libsndfile: any format it reads (WAV, AIFF, FLAC, Ogg Vorbis, ...); a
+// file that libsndfile cannot read is opened with FFmpeg's libraries instead (ffmpeg_file.h: AAC in
+// .m4a, .mp4 and .mov, the sound of video files, MP3, ...), behind the same interface.
 //
 // Open reads the header only (rate, channels, length, channel positions). A file whose samples fit
 // kKeptDecodeBytes as floats is decoded to 32-bit floats in one go on the first render and kept
@@ -72,7 +77,8 @@ public:
     SoundFile& operator=(const SoundFile&) = delete;
 
     const std::string& path() const { return path_; }
-    // The result of opening: OpenFailed with the file and libsndfile's reason when it failed.
+    // The result of opening: OpenFailed with the file and the reason when it failed (libsndfile's,
+    // and FFmpeg's when libsndfile did not recognise a regular file).
     const SoundStatus& status() const { return status_; }
     bool ok() const { return status_.ok(); }
 
@@ -133,10 +139,16 @@ public:
     SoundStatus OpenReader(SoundBudget* budget, std::unique_ptr<Reader>& reader) const;
 
 private:
+    void OpenedByFfmpeg(const detail::FfmpegReader& reader);
     SoundStatus Decode(SoundBudget* budget) const;
+    SoundStatus DecodeWithFfmpeg(SoundBudget* budget) const;
+    // Reads the whole sound into samples_ with `read` (which gives the frames it read and sets
+    // its error text on a failure), each buffer reserved from `budget` first.
+    SoundStatus ReadAll(SoundBudget* budget, const std::function<int64_t(float*, int64_t, std::string&)>& read) const;
 
     std::string path_;
     SoundStatus status_;
+    bool viaFfmpeg_ = false;  // libsndfile did not read it; FFmpeg does
     int64_t rate_ = 0;
     int channels_ = 0;
     int64_t frames_ = 0;

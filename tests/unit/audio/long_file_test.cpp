@@ -76,6 +76,36 @@ TEST_P(LongFile, SpansRenderAsTheWholeDecodeGivesThem)
 
 INSTANTIATE_TEST_SUITE_P(Formats, LongFile, ::testing::Values(kWav16, kFlac16, kOggVorbis));
 
+// A long AAC file, which FFmpeg reads: every span, forwards, backwards and past the end, is the
+// sound its whole decode gives, sample for sample.
+TEST(LongFileFfmpeg, SpansRenderAsTheWholeDecodeGivesThem)
+{
+    const SoundSource source = Open(std::string(TACTLINE_FFMPEG_FIXTURES) + "/long.m4a");
+    ASSERT_TRUE(source.file()->ok()) << source.file()->status().message;
+    ASSERT_FALSE(source.file()->keepsDecoded());
+    ASSERT_EQ(source.file()->channels(), 2);
+    std::span<const float> whole;
+    ASSERT_TRUE(source.file()->Decoded(whole).ok());
+    const int64_t frames = static_cast<int64_t>(whole.size() / 2);
+    const struct {
+        int64_t first;
+        int64_t count;
+    } spans[] = {{700000, 100000}, {0, 1000}, {kReadBlockFrames - 500, 2 * kReadBlockFrames},
+                 {frames - 3000, 9000}};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(std::to_string(span.first) + " + " + std::to_string(span.count));
+        std::vector<int16_t> out;
+        ASSERT_TRUE(Render(source, SoundTime{span.first, 44100}, SoundTime{span.count, 44100}, 44100, 2, out).ok());
+        ASSERT_EQ(out.size(), static_cast<size_t>(2 * span.count));
+        int64_t wrong = 0;
+        for (int64_t k = 0; k < 2 * span.count; ++k) {
+            const int64_t i = 2 * span.first + k;
+            wrong += out[static_cast<size_t>(k)] != Pcm16(i < 2 * frames ? whole[static_cast<size_t>(i)] : 0.0f);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // A resampled span of the long file is the same span of a short file holding only the frames
 // around it, cut where the two rates' grids meet: the reader gives the resampler what the whole
 // decode would.
