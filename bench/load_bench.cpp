@@ -1,12 +1,12 @@
 // What a user waits for after clicking "Tactline": the host renders the layer's sound (mixed and
 // stereo, or stereo alone), the plug-in analyses it and the work layout opens. Timed on a
 // generated song (bench::WriteBeatClip: a kick every half second over a tone and noise, different
-// on each side, 16-bit stereo at 44100 Hz) of 3, 10, 30 and 60 minutes, from the click to the open layout, with the
-// process's peak memory during the click.
+// on each side, 16-bit stereo at 44100 Hz) of 3, 10, 30 and 60 minutes, from the click to the open
+// layout, with the process's peak memory during the click.
 //
 // Counters:
 // - `peak_MiB`: the process's peak resident memory during the click (the peak is reset just before
-//   it), and `before_MiB` what was resident before;
+//   it), and `before_MiB` what was resident before (freed heap handed back first);
 // - `minimum_MiB`: what the plug-in asks for and holds afterwards: the renderings' samples and the
 //   analysis blocks, at their full size;
 // - `peak_over_minimum`: (peak - before) / minimum, the goal being at most 1.3;
