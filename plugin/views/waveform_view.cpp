@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +32,9 @@ constexpr int32_t kPickedImpulseBitmap = 213;
 // From 40 s of view on, impulse marks are short lines instead of glyphs.
 constexpr int32_t kGlyphMarkViewLimit = 1764000;
 constexpr int32_t kOutputLabelWidth = 70;
+// Time labels start this far left of their tick and keep at least kLabelGap pixels between them.
+constexpr int32_t kLabelLead = 25;
+constexpr int32_t kLabelGap = 4;
 constexpr int32_t kOutputLabelChars = 7;
 constexpr int32_t kDefaultBrightness = 80;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -130,14 +134,19 @@ bool OpenTimeLabels(TimeLabels& labels)
     return ReportError(err, kFormatTimeError) == A_Err_NONE;
 }
 
-// The label of the tick at P: the composition time one frame after it.
-bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double position, int32_t x)
+// The label of the tick at P names the frame that starts there: the composition time of that
+// frame's middle, so that no rounding of a fractional frame length can name a neighbour. The box
+// starts 25 pixels left of the tick and is as wide as the text; a label that would come closer
+// than kLabelGap to the one drawn before it, or that would not show at all, is left out (the host
+// is still asked for its text).
+bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double position, int32_t x,
+                   int32_t& previousRight)
 {
     const GlobalData& g = *gData;
     const double spf = g.analysis.samplesPerFrame;
-    const A_Time layerTime = {
-        TruncToInt(g.samples.clipStart + position + std::trunc(spf)),
-        static_cast<A_u_long>(kSampleRate)};
+    const double frame = std::round(position / spf);
+    const A_Time layerTime = {TruncToInt(g.samples.clipStart + frame * spf + spf / 2.0),
+                              static_cast<A_u_long>(kSampleRate)};
     A_Time compTime = {0, 1};
     if (ReportError(labels.layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
                     kToCompTimeError) != A_Err_NONE) {
@@ -150,8 +159,15 @@ bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double posi
         return false;
     }
     if (labels.draw) {
-        RECT box = {x - 25, layout.height - 15, x + 30, layout.height - 5};
-        DrawTextA(dc, text, -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+        SIZE extent = {0, 0};
+        GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent);
+        RECT box = {x - kLabelLead, layout.height - 15, x - kLabelLead + extent.cx,
+                    layout.height - 5};
+        const bool shows = box.right > 0 && box.left < layout.width;
+        if (shows && box.left >= previousRight + kLabelGap) {
+            DrawTextA(dc, text, -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+            previousRight = box.right;
+        }
     }
     return true;
 }
@@ -200,13 +216,14 @@ bool DrawTimeAxis(HDC dc, const Layout& layout)
     }
     int32_t parity = static_cast<int32_t>(std::trunc(position / spf + 0.5)) % 2;
     int32_t previousX = 0;
+    int32_t previousLabelRight = INT32_MIN / 2;
     const auto columnOf = [&](double p) {
         return TruncToInt(w * (p - start) / view.viewLength);
     };
     bool ok = true;
     while (end + step > position) {
         const int32_t x = columnOf(position);
-        if (!DrawTickLabel(dc, labels, layout, position, x)) {
+        if (!DrawTickLabel(dc, labels, layout, position, x, previousLabelRight)) {
             ok = false;
             break;
         }

@@ -808,5 +808,178 @@ TEST_F(WaveformViewTest, AFailingTimeLabelStopsThePaintAndReportsIt)
     EXPECT_FALSE(HasLine(Box("Internal Error: Unable to get active item.")));
 }
 
+// ---- Time labels at every frame rate -------------------------------------------------------------
+
+// "Beat Comp" at another frame rate and time display, its "Stereo" layer at offset 0 lasting 80 s,
+// so that the layer's frames are the composition's frames and drop-frame minutes are in reach.
+class TimeLabelTest : public PluginTest {
+protected:
+    void Load(host::FrameRate rate, host::TimeDisplay display)
+    {
+        host::Composition& comp = *project_.FindItem(3)->AsComposition();
+        comp.frameRate = rate;
+        comp.timeDisplay = display;
+        comp.duration = host::Time{80, 1};
+        comp.layers[0].offset = host::Time{0, 1};
+        comp.layers[0].duration = host::Time{80, 1};
+        project_.activeItem = 3;
+        ASSERT_EQ(Enter(), A_Err_NONE);
+        ASSERT_TRUE(ChooseCommand());
+        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemCompositionPopup), "Beat Comp"));
+        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemLayerPopup), "stereo.wav - (Stereo)"));
+        ASSERT_TRUE(host::adm::Click(ItemRef(kItemLoad)));
+        winlite::PumpMessages();
+        ASSERT_EQ(gData->soundReady, 1);
+        ASSERT_EQ(gData->samples.clipStart, 0);
+    }
+
+    // The label rows as they must look: each tick's frame as the host formats it, in the view's
+    // font from 25 pixels left of the tick, left to right, leaving out a label that would not show
+    // or would come within 4 pixels of the last one drawn. Returns the texts drawn.
+    static std::vector<std::string> DrawExpectedLabels(HDC dc, const std::vector<std::pair<int, int64_t>>& ticks,
+                                                       host::FrameRate rate, bool drop)
+    {
+        std::vector<std::string> drawn;
+        int previousRight = -1000;
+        for (const auto& [x, frame] : ticks) {
+            const std::string text = host::FormatTimecode(frame, rate, drop);
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            RECT box = {x - 25, kH - 15, x - 25 + extent.cx, kH - 5};
+            if (box.right <= 0 || box.left >= kW || box.left < previousRight + 4) {
+                continue;
+            }
+            DrawTextA(dc, text.c_str(), -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+            previousRight = box.right;
+            drawn.push_back(text);
+        }
+        return drawn;
+    }
+
+    // Paints the view over `frames` frames from frame `first` and compares the label rows with the
+    // expected labels of its major ticks, every `step` frames; returns the labels drawn.
+    std::vector<std::string> CheckLabels(double first, double frames, int step, host::FrameRate rate,
+                                         bool drop)
+    {
+        const double spf = gData->analysis.samplesPerFrame;
+        WaveformViewState& view = gData->view;
+        view.viewStart = static_cast<int32_t>(first * spf);
+        view.viewLength = static_cast<int32_t>(frames * spf);
+        view.needsRender = 1;
+        gData->adm.item->Invalidate(ItemRef(kItemWaveformView));
+        winlite::PumpMessages();
+
+        std::vector<std::pair<int, int64_t>> ticks;
+        std::vector<int> visible;
+        for (int64_t n = static_cast<int64_t>(first) / step * step - step; n < first + frames + step;
+             n += step) {
+            const int x = static_cast<int>(
+                std::trunc(kW * (n * spf - view.viewStart) / view.viewLength));
+            ticks.emplace_back(x, n);
+            if (x >= 2 && x < kW - 2) {
+                visible.push_back(x);
+            }
+        }
+        HDC picture = CreateCompatibleDC(nullptr);
+        HGDIOBJ previousPicture = SelectObject(picture, view.picture);
+        std::vector<int> tickColumns;
+        for (int x = 2; x < kW - 2; ++x) {
+            if (GetPixel(picture, x, kH - 20) == RGB(255, 255, 255) &&
+                GetPixel(picture, x, kH - 18) != RGB(255, 255, 255)) {
+                tickColumns.push_back(x);  // major ticks end a row above the minor ones
+            }
+        }
+        EXPECT_EQ(tickColumns, visible);
+
+        HDC expected = CreateCompatibleDC(nullptr);
+        HBITMAP strip = CreateCompatibleBitmap(picture, kW, kH);
+        HGDIOBJ previousStrip = SelectObject(expected, strip);
+        HGDIOBJ previousFont = SelectObject(expected, gData->resources.viewFont);
+        SetTextColor(expected, RGB(255, 255, 255));
+        SetBkColor(expected, RGB(0, 0, 0));
+        const RECT all = {0, 0, kW, kH};
+        FillRect(expected, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        const std::vector<std::string> drawn = DrawExpectedLabels(expected, ticks, rate, drop);
+        int wrong = 0;
+        for (int y = kH - 15; y < kH - 5; ++y) {
+            for (int x = 2; x < kW - 2; ++x) {
+                wrong += GetPixel(picture, x, y) != GetPixel(expected, x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "labels " << ::testing::PrintToString(drawn);
+        SelectObject(expected, previousFont);
+        SelectObject(expected, previousStrip);
+        DeleteObject(strip);
+        DeleteDC(expected);
+        SelectObject(picture, previousPicture);
+        DeleteDC(picture);
+        return drawn;
+    }
+};
+
+struct LabelCase {
+    const char* name;
+    host::FrameRate rate;
+    host::TimeDisplay display;
+    // Labels of a 3.95-frame view from frame 1797.7 (every frame ticked) and of an 8.5-frame view
+    // from frame 1795.4 (ticks every two frames).
+    std::vector<std::string> coarse;
+    std::vector<std::string> fine;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TimeLabelRateTest : public TimeLabelTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(TimeLabelRateTest, EachLabelNamesTheFrameAtItsTick)
+{
+    const LabelCase& c = GetParam();
+    Load(c.rate, c.display);
+    ASSERT_FALSE(HasFatalFailure());
+    const bool drop = c.display == host::TimeDisplay::DropFrameTimecode;
+    EXPECT_EQ(CheckLabels(1797.7, 3.95, 1, c.rate, drop), c.coarse);
+    EXPECT_EQ(CheckLabels(1795.4, 8.5, 2, c.rate, drop), c.fine);
+}
+
+constexpr host::TimeDisplay kNonDrop = host::TimeDisplay::NonDropTimecode;
+INSTANTIATE_TEST_SUITE_P(
+    Rates, TimeLabelRateTest,
+    ::testing::Values(
+        LabelCase{"fps23_976", {24000, 1001}, kNonDrop,
+                  {"00:01:14:22", "00:01:14:23", "00:01:15:00", "00:01:15:01"},
+                  {"00:01:14:20", "00:01:14:22", "00:01:15:00", "00:01:15:02", "00:01:15:04"}},
+        LabelCase{"fps24", {24, 1}, kNonDrop,
+                  {"00:01:14:22", "00:01:14:23", "00:01:15:00", "00:01:15:01"},
+                  {"00:01:14:20", "00:01:14:22", "00:01:15:00", "00:01:15:02", "00:01:15:04"}},
+        LabelCase{"fps25", {25, 1}, kNonDrop,
+                  {"00:01:11:23", "00:01:11:24", "00:01:12:00", "00:01:12:01"},
+                  {"00:01:11:21", "00:01:11:23", "00:01:12:00", "00:01:12:02", "00:01:12:04"}},
+        LabelCase{"fps29_97Drop", {30000, 1001}, host::TimeDisplay::DropFrameTimecode,
+                  {"00;00;59;28", "00;00;59;29", "00;01;00;02", "00;01;00;03"},
+                  {"00;00;59;26", "00;00;59;28", "00;01;00;02", "00;01;00;04", "00;01;00;06"}},
+        LabelCase{"fps29_97", {30000, 1001}, kNonDrop,
+                  {"00:00:59:28", "00:00:59:29", "00:01:00:00", "00:01:00:01"},
+                  {"00:00:59:26", "00:00:59:28", "00:01:00:00", "00:01:00:02", "00:01:00:04"}},
+        LabelCase{"fps30", {30, 1}, kNonDrop,
+                  {"00:00:59:28", "00:00:59:29", "00:01:00:00", "00:01:00:01"},
+                  {"00:00:59:26", "00:00:59:28", "00:01:00:00", "00:01:00:02", "00:01:00:04"}},
+        LabelCase{"fps60", {60, 1}, kNonDrop,
+                  {"00:00:29:58", "00:00:29:59", "00:00:30:00", "00:00:30:01"},
+                  {"00:00:29:56", "00:00:29:58", "00:00:30:00", "00:00:30:02", "00:00:30:04"}}),
+    [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TimeLabelTest, LabelsAreWholeAndNeverTouch)
+{
+    Load({30, 1}, host::TimeDisplay::NonDropTimecode);
+    // Nearly 7 frames in view: a tick at every frame, 55 pixels apart, closer than a label is
+    // wide, so every other label is left out and none is cut.
+    const std::vector<std::string> drawn = CheckLabels(47.3, 6.9, 1, {30, 1}, false);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"00:00:01:17", "00:00:01:19", "00:00:01:21",
+                                                "00:00:01:23"}));
+}
+
 }  // namespace
 }  // namespace plugin_test
