@@ -126,6 +126,7 @@ void StepCurrentFrame(UINT key)
     }
     g.transportState.store(kTransportPaused);
     g.view.inOutActive = 0;
+    ShowInOutRangeTime();
     RefreshOutput();
     RedrawWaveformView();
     InvalidateDialogItem(kItemSpectrum);
@@ -563,6 +564,7 @@ void ShowViewMenu(ADMPoint screen)
         } else {
             g.playback.playRequest.store(kPlayRequestStop);
             view.inOutActive = 0;
+            ShowInOutRangeTime();
             RefreshOutput();
             RedrawWaveformView();
         }
@@ -571,6 +573,7 @@ void ShowViewMenu(ADMPoint screen)
         view.viewStart = view.inPoint;
         view.viewLength = view.inOutLength;
         view.inOutActive = 0;
+        ShowInOutRangeTime();
         RefreshOutput();
         view.needsRender = 1;
         SyncZoomBarFromView();

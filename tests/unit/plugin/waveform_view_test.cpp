@@ -3,9 +3,11 @@
 // driven as winlite messages through the toolkit, with the host calls its menu commands make.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/waveform_view.h"
 #include "tests/unit/plugin/plugin_fixture.h"
@@ -730,6 +732,38 @@ TEST_F(WaveformViewTest, ThePopupMenuOffersZoomWithARangeAndSetWithACurrentPoint
     MenuAt(kPlotPoint, kViewMenuPlay);
     EXPECT_EQ(gData->playback.playRequest.load(), kPlayRequestStop);
     EXPECT_EQ(View().inOutActive, 0);
+}
+
+// Every way of clearing the range clears its text too.
+TEST_F(WaveformViewTest, EveryPathThatClearsTheRangeClearsItsText)
+{
+    struct Case {
+        const char* name;
+        bool playing;
+        std::function<void()> clear;
+    };
+    const Case cases[] = {
+        {"right arrow", false, [&] { SendMessageA(ViewWindow(), WM_KEYDOWN, VK_RIGHT, 0); }},
+        {"left arrow", false, [&] { SendMessageA(ViewWindow(), WM_KEYDOWN, VK_LEFT, 0); }},
+        {"Zoom", false, [&] { MenuAt(kPlotPoint, kViewMenuZoom); }},
+        {"the menu's Stop", true, [&] { MenuAt(kPlotPoint, kViewMenuPlay); }},
+        {"the Stop button", true, [&] { ASSERT_TRUE(host::adm::Click(ItemRef(kItemStop))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gData->currentFrame.store(10);
+        View().inOutActive = 1;
+        View().inPoint = 29 * 1470;
+        View().inOutLength = 48 * 1470;
+        ShowInOutRangeTime();
+        ASSERT_NE(FindState(Describe(MainDialog()), kItemInOutTime)->text, "--;--;-- - --;--;--");
+        gData->playback.playRequest.store(c.playing ? kPlayRequestPlay : kPlayRequestStop);
+        c.clear();
+        winlite::PumpMessages();
+        EXPECT_EQ(View().inOutActive, 0);
+        EXPECT_EQ(FindState(Describe(MainDialog()), kItemInOutTime)->text, "--;--;-- - --;--;--");
+        gData->playback.playRequest.store(kPlayRequestStop);
+    }
 }
 
 TEST_F(WaveformViewTest, ZoomShowsTheRangeAndTheCompositionTimeGoesBothWays)
