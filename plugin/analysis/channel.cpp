@@ -415,7 +415,9 @@ void ComputeChannel(int32_t channel)
     }
 
     ShapeChannel(channel);
+    // Both meters show a stage that was just computed, and their handles follow the range's mode.
     InvalidateItem(kItemPositiveMeter);
+    InvalidateItem(kItemNegativeMeter);
 }
 
 void ShapeChannel(int32_t channel)
