@@ -512,8 +512,17 @@ void GetCompositionTime()
     const int32_t p =
         TruncToInt(static_cast<double>(layerTime.value) - g.samples.clipStart + SamplesPerFrame() / 2.0);
     if (0 <= p && p < g.samples.sampleCount) {
+        // The frame follows the point, as after a click: the meters and the spectrum show it, and
+        // the arrow keys step on from it.
         g.view.currentPoint.store(p);
+        g.currentFrame.store(ClampFrame(static_cast<int64_t>(p / SamplesPerFrame())));
+        if (g.playback.playRequest.load() == kPlayRequestStop) {
+            g.transportState.store(kTransportPaused);
+        }
+        RefreshOutput();
         RedrawWaveformView();
+        InvalidateDialogItem(kItemSpectrum);
+        InvalidateMeters();
         ShowCurrentPointTime();
     } else {
         ShowOutOfRange();

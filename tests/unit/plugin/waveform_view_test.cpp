@@ -786,8 +786,15 @@ TEST_F(WaveformViewTest, ZoomShowsTheRangeAndTheCompositionTimeGoesBothWays)
     EXPECT_NEAR(static_cast<double>(now.value) / now.scale, (22050 - 735) / 44100.0 + 0.5, 1e-3);
     // "Get Composition Time" reads it back, half a frame on.
     View().currentPoint.store(-1);
+    gData->currentFrame.store(3);
     MenuAt(kPlotPoint, kViewMenuGetTime);
     EXPECT_NEAR(View().currentPoint.load(), 22050, 1);
+    // The frame follows, so the meters and the spectrum show it and the arrows step on from it.
+    EXPECT_EQ(gData->currentFrame.load(), 15);
+    EXPECT_EQ(gData->transportState.load(), kTransportPaused);
+    SendMessageA(ViewWindow(), WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(gData->currentFrame.load(), 16);
+    View().currentPoint.store(22050);
     // A composition time before the loaded sound leaves the current point alone.
     Comp().currentTime = host::Time{0, 1};
     MenuAt(kPlotPoint, kViewMenuGetTime);
