@@ -3,10 +3,12 @@
 // driven as winlite messages through the toolkit, with the host calls its menu commands make.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "plugin/analysis/channel.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/waveform_view.h"
@@ -617,6 +619,35 @@ TEST_F(WaveformViewTest, APressInTheMarkStripPicksTheNearestImpulseForwardFirst)
     View().inOutActive = 0;
     ASSERT_TRUE(host::adm::Click(ViewItem(), ADMPoint{200, 10}));
     EXPECT_EQ(View().inOutActive, 0);
+}
+
+// Reshaping a channel finds its marks anew, none picked, so the impulse picked before can be
+// picked again.
+TEST_F(WaveformViewTest, AReshapedChannelsImpulsesCanAllBePickedAgain)
+{
+    GlobalData& g = *gData;
+    std::memset(g.bandMask[0], 1, sizeof g.bandMask[0]);
+    g.channels[0].impulseMode = 1;
+    g.view.thresholdLevel[0] = 0.05f;
+    BuildCellList();
+    ComputeChannel(0);
+    const uint8_t* marks = g.analysis.impulseMarks[0];
+    const uint8_t* found = std::find(marks, marks + 30, 1);
+    ASSERT_NE(found, marks + 30);
+    const int32_t f = static_cast<int32_t>(found - marks);
+    const ADMPoint at = {static_cast<int>((f + 0.5) * kSpf / 44100 * kW), 10};
+    ASSERT_TRUE(host::adm::Click(ViewItem(), at));
+    ASSERT_EQ(marks[f], 2);
+    ASSERT_EQ(g.pickedImpulseFrame[0], f);
+    g.view.thresholdLevel[0] = 0.04f;
+    ShapeChannel(0);
+    EXPECT_EQ(marks[f], 1);
+    EXPECT_EQ(g.pickedImpulseFrame[0], -1);
+    View().inOutActive = 0;
+    ASSERT_TRUE(host::adm::Click(ViewItem(), at));
+    EXPECT_EQ(marks[f], 2);
+    EXPECT_EQ(g.pickedImpulseFrame[0], f);
+    EXPECT_EQ(View().inOutActive, 1);
 }
 
 // Each load starts with no impulse picked: an impulse on frame 0 can be the first one picked, and
