@@ -228,6 +228,8 @@ void ResetChannels()
     ShowCurrentPointTime();
     RedrawMainDialog();
     // The view shows the whole clip.
+    g.view.viewStart = 0;
+    g.view.viewLength = 0;
     g.zoomBar.low = 0;
     g.zoomBar.high = g.zoomBar.max;
     InvalidateDialogItem(kItemZoomBar);

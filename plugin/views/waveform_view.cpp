@@ -698,15 +698,28 @@ void ApplyZoomBarToView(RangeBar* bar)
     if (!bar || bar->max <= 0) {
         return;
     }
-    const double total = g.samples.sampleCount;
+    const int32_t count = g.samples.sampleCount;
+    const double total = count;
     const double max = bar->max;
     WaveformViewState& view = g.view;
-    view.viewLength = TruncToInt(total * (bar->high - bar->low) / max + 0.5);
-    view.viewStart = TruncToInt(total * bar->low / max + 0.5);
+    // The thumbs where the view itself would put them. A view shorter than one pixel of the bar
+    // puts both on one pixel: thumbs as far apart as the view's own keep the view's length (a
+    // range drag moves the view, it does not shrink it), and a thumb still on the view's own
+    // pixel keeps the view's start, so that a click on the bar changes nothing.
+    const int32_t ownLow = TruncToInt(max * view.viewStart / total + 0.5);
+    const int32_t ownHigh =
+        TruncToInt(max * (static_cast<double>(view.viewStart) + view.viewLength) / total + 0.5);
+    const bool known = view.viewLength > 0 && count > 0;
+    if (!known || bar->high - bar->low != ownHigh - ownLow) {
+        view.viewLength = TruncToInt(total * (bar->high - bar->low) / max + 0.5);
+    }
+    if (!known || bar->low != ownLow) {
+        view.viewStart = TruncToInt(total * bar->low / max + 0.5);
+    }
+    view.viewLength = std::min(std::max(view.viewLength, kShortestViewLength), std::max(count, 0));
     // The two roundings together may reach one frame past the clip's end.
-    if (static_cast<int64_t>(view.viewStart) + view.viewLength > g.samples.sampleCount) {
-        view.viewStart = std::max(0, g.samples.sampleCount - view.viewLength);
-        view.viewLength = std::min(view.viewLength, g.samples.sampleCount - view.viewStart);
+    if (static_cast<int64_t>(view.viewStart) + view.viewLength > count) {
+        view.viewStart = std::max(0, count - view.viewLength);
     }
     view.needsRender = 1;
     if (g.adm.item) {

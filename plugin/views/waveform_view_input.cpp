@@ -579,8 +579,11 @@ void ShowViewMenu(ADMPoint screen)
         }
         break;
     case kViewMenuZoom:
-        view.viewStart = view.inPoint;
-        view.viewLength = view.inOutLength;
+        // Never shorter than the shortest view, and kept on the clip.
+        view.viewLength = std::min(std::max(view.inOutLength, kShortestViewLength),
+                                   std::max(g.samples.sampleCount, 0));
+        view.viewStart =
+            std::clamp(view.inPoint, 0, std::max(g.samples.sampleCount - view.viewLength, 0));
         view.inOutActive = 0;
         ShowInOutRangeTime();
         RefreshOutput();

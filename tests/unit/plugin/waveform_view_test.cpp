@@ -748,6 +748,41 @@ TEST_F(WaveformViewTest, TheZoomBarSetsTheViewRangeWithinTheClip)
     gData->samples.sampleCount = total_;
 }
 
+// A view shorter than one pixel of the zoom bar puts both thumbs on one pixel. A click on the bar
+// leaves the view alone, a thumb drag shows at least one pixel's worth, and "Zoom" on a one-pixel
+// selection still shows the shortest view.
+TEST_F(WaveformViewTest, TheViewNeverShrinksToNothing)
+{
+    RangeBar& bar = gData->zoomBar;
+    SetView(20000, 100);
+    SyncZoomBarFromView();
+    ASSERT_EQ(bar.low, bar.high);
+    for (const ADMPoint at : {ADMPoint{bar.low + 3, 8}, ADMPoint{bar.low + 7, 8},
+                              ADMPoint{bar.high + 10, 8}, ADMPoint{bar.max / 2 + 60, 8}}) {
+        ASSERT_TRUE(host::adm::Click(ItemRef(kItemZoomBar), at));
+        EXPECT_EQ(View().viewStart, 20000) << at.x;
+        EXPECT_EQ(View().viewLength, 100) << at.x;
+    }
+    // A thumb dragged into the other stops one pixel before it: the view is one pixel's worth.
+    const int32_t high = bar.high;
+    ASSERT_TRUE(host::adm::Drag(ItemRef(kItemZoomBar), ADMPoint{bar.low + 3, 8},
+                                ADMPoint{bar.low + 13, 8}));
+    EXPECT_EQ(bar.low, high - 1);
+    EXPECT_EQ(View().viewStart, static_cast<int32_t>(double(total_) * (high - 1) / bar.max + 0.5));
+    EXPECT_EQ(View().viewLength, static_cast<int32_t>(double(total_) / bar.max + 0.5));
+    // A one-pixel selection of a 300-sample view holds no sample; "Zoom" shows 3.
+    SetView(1000, 300);
+    Render();
+    ASSERT_TRUE(host::adm::Drag(ViewItem(), ADMPoint{100, 100}, ADMPoint{101, 100}, 1));
+    ASSERT_EQ(View().inOutActive, 1);
+    ASSERT_EQ(View().inOutLength, 0);
+    MenuAt(kPlotPoint, kViewMenuZoom);
+    EXPECT_EQ(View().viewStart, View().inPoint);
+    EXPECT_EQ(View().viewLength, 3);
+    Render();
+    EXPECT_EQ(ColumnsIn(kH - 25 + 2, RGB(255, 255, 255)).size(), static_cast<size_t>(kW - 4));
+}
+
 TEST_F(WaveformViewTest, ThePopupMenuOffersZoomWithARangeAndSetWithACurrentPoint)
 {
     EXPECT_EQ(MenuAt(kPlotPoint), "popup \"Play|Get Composition Time\" -> 0");
