@@ -608,6 +608,17 @@ void ShowPicture(HWND window, const Layout& layout)
     if (pictureDc) {
         DeleteDC(pictureDc);
     }
+    // A selection under way has its band inverted on the screen, which the copy just covered; it
+    // is inverted again, so that the band stays whole through the repaints of a playback and each
+    // later move of the mouse still inverts only the band's changing end.
+    if (view.selecting && view.anchorX != view.rubberX) {
+        RECT band = {std::clamp(std::min(view.anchorX, view.rubberX), 0, layout.width), view.margin,
+                     std::clamp(std::max(view.anchorX, view.rubberX), 0, layout.width),
+                     layout.height - view.margin};
+        if (band.left < band.right && band.top < band.bottom) {
+            InvertRect(windowDc, &band);
+        }
+    }
     const int32_t point = view.currentPoint.load();
     const int64_t start = view.viewStart;
     if (start < point && point < start + view.viewLength) {

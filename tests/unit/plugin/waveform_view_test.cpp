@@ -547,6 +547,14 @@ TEST_F(WaveformViewTest, TheRubberBandInvertsTheDialogAndMovingBackRestoresIt)
     EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
     EXPECT_EQ(dialogPixel(150 + 120, 156 + 24), dialogPixel(150 + 120, 156 + 24));
     EXPECT_EQ(dialogPixel(150 + 160, 156 + 100), beforeOutside);
+    // Repaints while the sound plays, with and without a new picture, keep the band whole.
+    gData->adm.item->Invalidate(ViewItem());
+    winlite::PumpMessages();
+    EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
+    Render();
+    EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
+    EXPECT_EQ(dialogPixel(150 + 100, 156 + 100), (~before) & 0xFFFFFF);
+    EXPECT_EQ(dialogPixel(150 + 150, 156 + 100), beforeOutside);
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{110, 100}));
     EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), before);
     // Dragged far past the right edge, the band stops at the view's edge.
