@@ -633,9 +633,17 @@ LRESULT CALLBACK WaveformViewProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_MOUSEMOVE:
         return OnMouseMove(window, wParam, lParam);
     case WM_LBUTTONDOWN:
+        // The view holds the mouse for the whole left drag, so that a release outside it still
+        // ends the drag here.
+        SetCapture(window);
         return OnLeftButtonDown(lParam);
-    case WM_LBUTTONUP:
-        return OnLeftButtonUp(window, wParam, lParam);
+    case WM_LBUTTONUP: {
+        const LRESULT result = OnLeftButtonUp(window, wParam, lParam);
+        if (GetCapture() == window) {
+            ReleaseCapture();
+        }
+        return result;
+    }
     case WM_RBUTTONDOWN: {
         const LRESULT result = PassOn(window, message, wParam, lParam);
         view.rightPressPoint = {static_cast<int16_t>(GET_X_LPARAM(lParam)),

@@ -564,6 +564,36 @@ TEST_F(WaveformViewTest, TheRubberBandInvertsTheDialogAndMovingBackRestoresIt)
     ASSERT_TRUE(host::adm::Release(ViewItem(), ADMPoint{600, 100}));
 }
 
+// The view holds the mouse through a left drag: a release over another item still ends the
+// selection here, cut at the view's edge, and hovering afterwards inverts nothing.
+TEST_F(WaveformViewTest, ALeftDragReleasedOutsideTheViewEndsThere)
+{
+    Render();
+    HWND dialog = gData->adm.dialog->GetWindowRef(MainDialog());
+    auto dialogPixel = [&](int x, int y) {
+        HDC dc = GetDC(dialog);
+        const COLORREF p = GetPixel(dc, x, y);
+        ReleaseDC(dialog, dc);
+        return p;
+    };
+    ASSERT_TRUE(host::adm::Press(ViewItem(), ADMPoint{300, 100}));
+    EXPECT_EQ(GetCapture(), ViewWindow());
+    ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{350, 100}));
+    // The positive level meter lies left of the view; the release there reaches the view at x < 0.
+    ASSERT_TRUE(host::adm::MoveMouse(ItemRef(kItemPositiveMeter), ADMPoint{10, 50}));
+    ASSERT_TRUE(host::adm::Release(ItemRef(kItemPositiveMeter), ADMPoint{10, 50}));
+    winlite::PumpMessages();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(View().selecting, 0);
+    EXPECT_EQ(View().inOutActive, 1);
+    EXPECT_EQ(View().inPoint, 0);
+    EXPECT_EQ(View().inOutLength, static_cast<int32_t>(44100.0 * 300 / kW));
+    const COLORREF hovered = dialogPixel(150 + 200, 156 + 100);
+    ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{250, 100}, std::nullopt));
+    ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{150, 100}, std::nullopt));
+    EXPECT_EQ(dialogPixel(150 + 200, 156 + 100), hovered);
+}
+
 TEST_F(WaveformViewTest, TheThresholdGripDragsTheLineWithinThePlot)
 {
     gData->channels[0].impulseMode = 1;
