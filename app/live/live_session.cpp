@@ -262,7 +262,8 @@ struct LiveSession::Impl {
             for (size_t i = 0; i < texts.size(); ++i) {
                 choices.push_back(MenuChoice{texts[i], false, true, static_cast<int>(i) == chosen});
             }
-            return AskMenu(choices, POINT{r.left, r.bottom}, r.right - r.left, Loop(), Frames());
+            return AskMenu(choices, POINT{r.left, r.bottom}, r.right - r.left, Loop(), Frames(),
+                           host::adm::PopupListFont(popup));
         });
     }
 
