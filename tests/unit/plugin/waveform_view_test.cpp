@@ -273,15 +273,36 @@ TEST_F(WaveformViewTest, ImpulseMarksAreGlyphsBelowFortySecondsAndLinesFromThere
     gData->channels[0].impulseMode = 1;
     gData->analysis.impulseMarks[0][10] = 1;
     Render();
-    // Frame 10 begins at x = 10 * 1470 / 44100 * 384 = 128; the cross lies at (121, 2) to (136, 16).
+    // Frame 10 begins at x = 10 * 1470 / 44100 * 384 = 128; the cross (bitmap 209) is drawn in
+    // channel 1's colour with its top-left corner 7 pixels left of that, on row 2; once picked, the
+    // ringed cross (213) takes its place. Every pixel of the strip is as the glyph alone gives it.
     const COLORREF colour = gData->trackColours[0];
-    int marked = 0;
-    for (int x = 121; x < 136; ++x) {
-        for (int y = 2; y < 16; ++y) {
-            marked += PicturePixel(x, y) == colour;
+    for (const auto [mark, bitmap] : {std::pair{1, 209}, std::pair{2, 213}}) {
+        SCOPED_TRACE(bitmap);
+        gData->analysis.impulseMarks[0][10] = static_cast<uint8_t>(mark);
+        Render();
+        HDC expected = CreateCompatibleDC(nullptr);
+        HBITMAP strip = CreateCompatibleBitmap(expected, kW, 20);
+        HGDIOBJ previous = SelectObject(expected, strip);
+        const RECT all = {0, 0, kW, 20};
+        FillRect(expected, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        DrawGlyph(gData->resources.bitmaps[bitmap - kFirstBitmapId], expected, 128 - 7, 2, 0);
+        int wrong = 0;
+        int lit = 0;
+        for (int y = 2; y < 20; ++y) {
+            for (int x = 2; x < kW - 2; ++x) {
+                const COLORREF want = GetPixel(expected, x, y);
+                wrong += PicturePixel(x, y) != want;
+                lit += want == colour;
+            }
         }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(lit, 10);
+        SelectObject(expected, previous);
+        DeleteObject(strip);
+        DeleteDC(expected);
     }
-    EXPECT_GT(marked, 5);
+    gData->analysis.impulseMarks[0][10] = 1;
     EXPECT_NE(PicturePixel(128, 18), colour);
     // A 40 s view: a line in the track colour from the top down to the margin line.
     SetView(0, 1764000);
