@@ -245,6 +245,9 @@ struct LiveSession::Impl {
             pendingPublish = true;
             Publish(top, false);
         });
+        // A window repainted at once (a progress window during long work) is shown at once: its
+        // last paints may have come too soon after another to be handed over.
+        winlite::SetUpdateListener([this](HWND top) { Publish(top, true); });
         winlite::SetModalHandlers(
             [this](HWND owner, const std::string& caption, const std::string& text, UINT type) {
                 return AskMessageBox(owner, caption, text, type, Loop(), Frames());
@@ -273,6 +276,7 @@ struct LiveSession::Impl {
         winlite::SetModalHandlers({}, {});
         winlite::SetWakeListener({});
         winlite::SetPaintListener({});
+        winlite::SetUpdateListener({});
     }
 
     void RequireOpen(std::string_view command)
