@@ -15,12 +15,7 @@ start_host --plugins "$PLUGINS" --project beat-project.json --live "$SCRIPT"
 window_named "Tactline Host - beat-project.json" >/dev/null
 click 1150 51                           # "Velmora Tactline"
 dialog=$(window_named Tactline)        # the dialog at 32,32
-click 166 58                           # the composition popup
-wait_popup_at 96 69
-click 120 80                           # "Beat Comp"
-click 166 80                           # the layer popup
-wait_popup_at 96 91
-click 120 102                          # "beat.wav - (Beat)"
+choose_beat_layer
 wait_file view-1-source.png
 click 85 186                           # "Tactline"
 wait_width "$dialog" 718

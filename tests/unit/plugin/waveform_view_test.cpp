@@ -66,6 +66,16 @@ protected:
         return pixel;
     }
 
+    // The main dialog's pixel: the rubber band is inverted on the dialog's window.
+    COLORREF DialogPixel(int x, int y) const
+    {
+        HWND dialog = gData->adm.dialog->GetWindowRef(MainDialog());
+        HDC dc = GetDC(dialog);
+        const COLORREF pixel = GetPixel(dc, x, y);
+        ReleaseDC(dialog, dc);
+        return pixel;
+    }
+
     COLORREF WindowPixel(int x, int y) const
     {
         winlite::PumpMessages();
@@ -552,36 +562,29 @@ TEST_F(WaveformViewTest, ADragSelectsTheSameRangeEitherWayAndIsCutAtTheEdges)
 TEST_F(WaveformViewTest, TheRubberBandInvertsTheDialogAndMovingBackRestoresIt)
 {
     Render();
-    HWND dialog = gData->adm.dialog->GetWindowRef(MainDialog());
-    auto dialogPixel = [&](int x, int y) {
-        HDC dc = GetDC(dialog);
-        const COLORREF p = GetPixel(dc, x, y);
-        ReleaseDC(dialog, dc);
-        return p;
-    };
     ASSERT_TRUE(host::adm::Press(ViewItem(), ADMPoint{100, 100}));
     winlite::PumpMessages();
     // The view sits at (150, 156) in the dialog.
-    const COLORREF before = dialogPixel(150 + 120, 156 + 100);
-    const COLORREF beforeOutside = dialogPixel(150 + 160, 156 + 100);
+    const COLORREF before = DialogPixel(150 + 120, 156 + 100);
+    const COLORREF beforeOutside = DialogPixel(150 + 160, 156 + 100);
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{150, 100}));
-    EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
-    EXPECT_EQ(dialogPixel(150 + 120, 156 + 24), dialogPixel(150 + 120, 156 + 24));
-    EXPECT_EQ(dialogPixel(150 + 160, 156 + 100), beforeOutside);
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 24), DialogPixel(150 + 120, 156 + 24));
+    EXPECT_EQ(DialogPixel(150 + 160, 156 + 100), beforeOutside);
     // Repaints while the sound plays, with and without a new picture, keep the band whole.
     gData->adm.item->Invalidate(ViewItem());
     winlite::PumpMessages();
-    EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
     Render();
-    EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
-    EXPECT_EQ(dialogPixel(150 + 100, 156 + 100), (~before) & 0xFFFFFF);
-    EXPECT_EQ(dialogPixel(150 + 150, 156 + 100), beforeOutside);
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
+    EXPECT_EQ(DialogPixel(150 + 100, 156 + 100), (~before) & 0xFFFFFF);
+    EXPECT_EQ(DialogPixel(150 + 150, 156 + 100), beforeOutside);
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{110, 100}));
-    EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), before);
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 100), before);
     // Dragged far past the right edge, the band stops at the view's edge.
-    const COLORREF pastEdge = dialogPixel(150 + 384 + 1, 156 + 100);
+    const COLORREF pastEdge = DialogPixel(150 + 384 + 1, 156 + 100);
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{600, 100}));
-    EXPECT_EQ(dialogPixel(150 + 384 + 1, 156 + 100), pastEdge);
+    EXPECT_EQ(DialogPixel(150 + 384 + 1, 156 + 100), pastEdge);
     ASSERT_TRUE(host::adm::Release(ViewItem(), ADMPoint{600, 100}));
 }
 
@@ -590,13 +593,6 @@ TEST_F(WaveformViewTest, TheRubberBandInvertsTheDialogAndMovingBackRestoresIt)
 TEST_F(WaveformViewTest, ALeftDragReleasedOutsideTheViewEndsThere)
 {
     Render();
-    HWND dialog = gData->adm.dialog->GetWindowRef(MainDialog());
-    auto dialogPixel = [&](int x, int y) {
-        HDC dc = GetDC(dialog);
-        const COLORREF p = GetPixel(dc, x, y);
-        ReleaseDC(dialog, dc);
-        return p;
-    };
     ASSERT_TRUE(host::adm::Press(ViewItem(), ADMPoint{300, 100}));
     EXPECT_EQ(GetCapture(), ViewWindow());
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{350, 100}));
@@ -609,10 +605,10 @@ TEST_F(WaveformViewTest, ALeftDragReleasedOutsideTheViewEndsThere)
     EXPECT_EQ(View().inOutActive, 1);
     EXPECT_EQ(View().inPoint, 0);
     EXPECT_EQ(View().inOutLength, static_cast<int32_t>(44100.0 * 300 / kW));
-    const COLORREF hovered = dialogPixel(150 + 200, 156 + 100);
+    const COLORREF hovered = DialogPixel(150 + 200, 156 + 100);
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{250, 100}, std::nullopt));
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{150, 100}, std::nullopt));
-    EXPECT_EQ(dialogPixel(150 + 200, 156 + 100), hovered);
+    EXPECT_EQ(DialogPixel(150 + 200, 156 + 100), hovered);
 }
 
 TEST_F(WaveformViewTest, TheThresholdGripDragsTheLineWithinThePlot)
