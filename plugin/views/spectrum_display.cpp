@@ -212,8 +212,8 @@ void PaintCells(ShortPoint from, ShortPoint to, uint8_t value)
 }
 
 // A released button applies its paint: to the cell under the point after a click, to every cell
-// of the rectangle as it was last drawn after a drag. The channel's track is switched on so that the change is seen;
-// the next paint rebuilds the cells and recomputes the channel.
+// of the rectangle as it was last drawn after a drag. The channel's track is switched on so that
+// the change is seen; the next paint rebuilds the cells and recomputes the channel.
 void ApplyRelease(HWND window, UINT message, ShortPoint point)
 {
     GlobalData& g = *gData;

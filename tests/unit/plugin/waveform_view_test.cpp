@@ -970,7 +970,7 @@ TEST_F(WaveformViewTest, AFailingTimeLabelStopsThePaintAndReportsIt)
     EXPECT_FALSE(HasLine(Box("Internal Error: Unable to get active item.")));
 }
 
-// ---- Time labels at every frame rate -------------------------------------------------------------
+// ---- Time labels at every frame rate ------------------------------------------------------------
 
 // "Beat Comp" at another frame rate and time display, its "Stereo" layer at offset 0 lasting 80 s,
 // so that the layer's frames are the composition's frames and drop-frame minutes are in reach.
@@ -998,8 +998,8 @@ protected:
     // The label rows as they must look: each tick's frame as the host formats it, in the view's
     // font from 25 pixels left of the tick, left to right, leaving out a label that would not show
     // or would come within 4 pixels of the last one drawn. Returns the texts drawn.
-    static std::vector<std::string> DrawExpectedLabels(HDC dc, const std::vector<std::pair<int, int64_t>>& ticks,
-                                                       host::FrameRate rate, bool drop)
+    static std::vector<std::string> DrawExpectedLabels(
+        HDC dc, const std::vector<std::pair<int, int64_t>>& ticks, host::FrameRate rate, bool drop)
     {
         std::vector<std::string> drawn;
         int previousRight = -1000;
@@ -1020,8 +1020,8 @@ protected:
 
     // Paints the view over `frames` frames from frame `first` and compares the label rows with the
     // expected labels of its major ticks, every `step` frames; returns the labels drawn.
-    std::vector<std::string> CheckLabels(double first, double frames, int step, host::FrameRate rate,
-                                         bool drop)
+    std::vector<std::string> CheckLabels(double first, double frames, int step,
+                                         host::FrameRate rate, bool drop)
     {
         const double spf = gData->analysis.samplesPerFrame;
         WaveformViewState& view = gData->view;
@@ -1033,8 +1033,8 @@ protected:
 
         std::vector<std::pair<int, int64_t>> ticks;
         std::vector<int> visible;
-        for (int64_t n = static_cast<int64_t>(first) / step * step - step; n < first + frames + step;
-             n += step) {
+        const int64_t firstTick = static_cast<int64_t>(first) / step * step - step;
+        for (int64_t n = firstTick; n < first + frames + step; n += step) {
             const int x = static_cast<int>(
                 std::trunc(kW * (n * spf - view.viewStart) / view.viewLength));
             ticks.emplace_back(x, n);
