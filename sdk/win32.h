@@ -54,6 +54,7 @@ extern "C" {
 typedef int BOOL;
 typedef unsigned char BYTE;
 typedef uint16_t WORD;
+typedef int16_t SHORT;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
@@ -352,6 +353,8 @@ void WINAPI PostQuitMessage(int exitCode);
 HWND WINAPI SetCapture(HWND hwnd);
 BOOL WINAPI ReleaseCapture(void);
 HWND WINAPI GetCapture(void);
+// Bit 0x8000 while the key is down, as the keyboard messages sent so far tell it.
+SHORT WINAPI GetKeyState(int virtualKey);
 HWND WINAPI SetFocus(HWND hwnd);
 HWND WINAPI GetFocus(void);
 HWND WINAPI SetActiveWindow(HWND hwnd);

@@ -77,6 +77,13 @@ void SetPaintListener(std::function<void(HWND)> listener)
     ws.paintListener = std::move(listener);
 }
 
+void SetUpdateListener(std::function<void(HWND)> listener)
+{
+    WindowSystem& ws = Windows();
+    std::lock_guard lock(ws.mutex);
+    ws.updateListener = std::move(listener);
+}
+
 void SetModalHandlers(MessageBoxHandler messageBox, PopupMenuHandler popupMenu)
 {
     ModalHandlers& h = Handlers();

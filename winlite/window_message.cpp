@@ -5,6 +5,8 @@
 // Win32, retrieval looks at posted messages first, then at a pending WM_QUIT, then at windows that
 // need painting, so WM_PAINT arrives only when no posted message is left.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -81,9 +83,29 @@ void StoreText(HWND hwnd, const char* text)
 
 using namespace winlite::detail;
 
+namespace {
+
+// Which keys are down, as the key messages sent so far tell it (a shift held under a Tab).
+std::array<std::atomic<bool>, 256>& KeysDown()
+{
+    static std::array<std::atomic<bool>, 256> keys{};
+    return keys;
+}
+
+}  // namespace
+
 LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_KEYDOWN || message == WM_KEYUP) {
+        KeysDown()[wParam & 0xFF].store(message == WM_KEYDOWN);
+    }
     return SendToWindow(hwnd, message, wParam, lParam);
+}
+
+SHORT WINAPI GetKeyState(int virtualKey)
+{
+    return KeysDown()[static_cast<unsigned>(virtualKey) & 0xFF].load() ? static_cast<SHORT>(0x8000)
+                                                                        : SHORT{0};
 }
 
 LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam,

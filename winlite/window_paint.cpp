@@ -180,14 +180,27 @@ BOOL WINAPI UpdateWindow(HWND hwnd)
         // Painting belongs to the user-interface thread; elsewhere the pump will paint.
         if (!OnUiThreadLocked(ws)) return TRUE;
     }
+    bool painted = false;
     for (;;) {
         HWND next = nullptr;
+        std::function<void(HWND)> listener;
+        HWND top = nullptr;
         {
             std::lock_guard lock(ws.mutex);
             next = NextWindowToPaintLocked(ws, hwnd);
+            if (!next && painted) {
+                if (Window* w = FindLocked(ws, hwnd)) {
+                    listener = ws.updateListener;
+                    top = TopLevelOfLocked(ws, *w).handle;
+                }
+            }
         }
-        if (!next) return TRUE;
+        if (!next) {
+            if (listener) listener(top);
+            return TRUE;
+        }
         PaintWindow(next);
+        painted = true;
     }
 }
 

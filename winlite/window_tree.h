@@ -98,6 +98,7 @@ struct WindowSystem {
     std::thread::id uiThread;  // default-constructed until the first window is created
     std::function<void()> wakeListener;  // winlite::SetWakeListener's, called with the mutex held
     std::function<void(HWND)> paintListener;  // winlite::SetPaintListener's, called without it
+    std::function<void(HWND)> updateListener;  // winlite::SetUpdateListener's, called without it
 };
 
 // Wakes whoever waits for the user-interface thread's work: GetMessageA and the wake listener.

@@ -114,6 +114,12 @@ void SetWakeListener(std::function<void()> listener);
 // its pictures from here. Empty to remove.
 void SetPaintListener(std::function<void(HWND topLevel)> listener);
 
+// Called on the user-interface thread, outside winlite's lock, when UpdateWindow has painted what
+// was invalid in a window: the program asked for the screen to show it now, as during long work
+// that does not return to the message loop. A presenter that takes its pictures from the paint
+// listener only now and then hands this one over at once. Empty to remove.
+void SetUpdateListener(std::function<void(HWND topLevel)> listener);
+
 // When no answer is queued, MessageBoxA and TrackPopupMenuEx ask these handlers (on the calling
 // thread) before they fall back to the default answer; the transcript line is written either way.
 // A message box handler returns IDOK, IDCANCEL, IDYES or IDNO; a menu handler the chosen command id

@@ -248,6 +248,9 @@ struct LiveSession::Impl {
             pendingPublish = true;
             Publish(top, false);
         });
+        // A window repainted at once (a progress window during long work) is shown at once: its
+        // last paints may have come too soon after another to be handed over.
+        winlite::SetUpdateListener([this](HWND top) { Publish(top, true); });
         winlite::SetModalHandlers(
             [this](HWND owner, const std::string& caption, const std::string& text, UINT type) {
                 return AskMessageBox(owner, caption, text, type, Loop(), Frames());
@@ -265,7 +268,8 @@ struct LiveSession::Impl {
             for (size_t i = 0; i < texts.size(); ++i) {
                 choices.push_back(MenuChoice{texts[i], false, true, static_cast<int>(i) == chosen});
             }
-            return AskMenu(choices, POINT{r.left, r.bottom}, r.right - r.left, Loop(), Frames());
+            return AskMenu(choices, POINT{r.left, r.bottom}, r.right - r.left, Loop(), Frames(),
+                           host::adm::PopupListFont(popup));
         });
     }
 
@@ -275,6 +279,7 @@ struct LiveSession::Impl {
         winlite::SetModalHandlers({}, {});
         winlite::SetWakeListener({});
         winlite::SetPaintListener({});
+        winlite::SetUpdateListener({});
     }
 
     void RequireOpen(std::string_view command)

@@ -22,9 +22,9 @@ void Frame(HDC dc, const RECT& r, COLORREF colour)
     DeleteObject(brush);
 }
 
-void DrawLabel(HDC dc, RECT r, const std::string& text, COLORREF colour, UINT format)
+void DrawLabel(HDC dc, RECT r, const std::string& text, COLORREF colour, UINT format, HFONT font)
 {
-    HGDIOBJ old = SelectObject(dc, LiveFont());
+    HGDIOBJ old = SelectObject(dc, font ? font : LiveFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_NOPREFIX);
@@ -40,12 +40,12 @@ void DrawButton(HDC dc, const RECT& r, const std::string& text, bool enabled)
     DrawLabel(dc, r, text, enabled ? kBlack : kShadow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-SIZE MeasureText(HWND window, const std::string& text, int width)
+SIZE MeasureText(HWND window, const std::string& text, int width, HFONT font)
 {
     SIZE size{0, 0};
     HDC dc = GetDC(window);
     if (!dc) return size;
-    HGDIOBJ old = SelectObject(dc, LiveFont());
+    HGDIOBJ old = SelectObject(dc, font ? font : LiveFont());
     RECT r{0, 0, width, 0};
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);

@@ -21,10 +21,12 @@ void Fill(HDC dc, const RECT& r, COLORREF colour);
 void Frame(HDC dc, const RECT& r, COLORREF colour);
 // A raised button with its text centred, grey when disabled.
 void DrawButton(HDC dc, const RECT& r, const std::string& text, bool enabled);
-// Text in the rectangle with DrawTextA's format, in the colour, with the live font.
-void DrawLabel(HDC dc, RECT r, const std::string& text, COLORREF colour, UINT format);
-// The width and height DrawTextA gives the text within `width` pixels (word-broken).
-SIZE MeasureText(HWND window, const std::string& text, int width);
+// Text in the rectangle with DrawTextA's format, in the colour, with the font (the live font when
+// none is given).
+void DrawLabel(HDC dc, RECT r, const std::string& text, COLORREF colour, UINT format, HFONT font = nullptr);
+// The width and height DrawTextA gives the text within `width` pixels (word-broken), in the font
+// (the live font when none is given).
+SIZE MeasureText(HWND window, const std::string& text, int width, HFONT font = nullptr);
 
 bool Inside(const RECT& r, int x, int y);
 // The client point of a mouse message's lParam.

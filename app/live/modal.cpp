@@ -79,6 +79,7 @@ struct MenuState {
     int hover = -1;
     int chosen = -1;
     bool done = false;
+    HFONT font = nullptr;  // the live font when none
 };
 
 MenuState* MenuOf(HWND hwnd) { return reinterpret_cast<MenuState*>(GetWindowLongA(hwnd, GWL_USERDATA)); }
@@ -130,8 +131,8 @@ LRESULT CALLBACK MenuProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                     const bool lit = static_cast<int>(i) == m->hover && e.enabled;
                     if (lit) Fill(dc, r, kSelection);
                     const COLORREF colour = !e.enabled ? kShadow : lit ? kWhite : kBlack;
-                    if (e.checked) DrawLabel(dc, RECT{r.left + 4, r.top, r.left + 16, r.bottom}, "\xB7", colour, DT_SINGLELINE | DT_VCENTER);
-                    DrawLabel(dc, RECT{r.left + 16, r.top, r.right - 4, r.bottom}, e.text, colour, DT_SINGLELINE | DT_VCENTER);
+                    if (e.checked) DrawLabel(dc, RECT{r.left + 4, r.top, r.left + 16, r.bottom}, "\xB7", colour, DT_SINGLELINE | DT_VCENTER, m->font);
+                    DrawLabel(dc, RECT{r.left + 16, r.top, r.right - 4, r.bottom}, e.text, colour, DT_SINGLELINE | DT_VCENTER, m->font);
                 }
             }
             EndPaint(hwnd, &ps);
@@ -234,18 +235,19 @@ int AskMessageBox(HWND owner, const std::string& caption, const std::string& tex
 }
 
 int AskMenu(const std::vector<MenuChoice>& entries, POINT screen, int minWidth, const ModalLoop& loop,
-            const FrameSetter& frames)
+            const FrameSetter& frames, HFONT font)
 {
     if (entries.empty()) return -1;
     RegisterOnce("Tactline Live Menu", MenuProc);
     MenuState menu;
     menu.entries = entries;
+    menu.font = font;
     HWND hwnd = CreateWindowExA(0, "Tactline Live Menu", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
                                 nullptr, nullptr);
     if (!hwnd) return -1;
     SetWindowLongA(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&menu));
     int width = minWidth;
-    for (const MenuChoice& e : entries) width = std::max<int>(width, MeasureText(hwnd, e.text, 1000).cx + 28);
+    for (const MenuChoice& e : entries) width = std::max<int>(width, MeasureText(hwnd, e.text, 1000, font).cx + 28);
     int y = 2;
     for (const MenuChoice& e : entries) {
         const int h = e.separator ? kMenuSeparator : kMenuRow;

@@ -33,8 +33,9 @@ struct MenuChoice {
 };
 // A menu at a screen point, at least `minWidth` wide; returns the index of the entry chosen (by a
 // release on it, or the arrow keys and Return) or -1 when it was dismissed (Escape, closing, a press
-// outside it).
+// outside it). Its entries are drawn in `font`, the live font when none is given (a popup list's
+// entries take the font of their item).
 int AskMenu(const std::vector<MenuChoice>& entries, POINT screen, int minWidth, const ModalLoop& loop,
-            const FrameSetter& frames);
+            const FrameSetter& frames, HFONT font = nullptr);
 
 }  // namespace tactline::live

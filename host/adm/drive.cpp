@@ -478,11 +478,31 @@ nlohmann::json ToJson(const DialogState& state)
 
 // ---- Input ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A mouse message at a point of an item's window goes where real input goes: to the window that
+// holds the mouse capture, if any, at the same place on the screen; otherwise to the item's window.
+void SendPointer(HWND itemWindow, UINT message, WPARAM keys, ADMPoint at)
+{
+    HWND target = GetCapture();
+    if (!target || !IsWindow(target) || target == itemWindow) {
+        SendMessageA(itemWindow, message, keys, PointParam(at));
+        return;
+    }
+    POINT p{at.x, at.y};
+    ClientToScreen(itemWindow, &p);
+    ScreenToClient(target, &p);
+    SendMessageA(target, message, keys, PointParam(ADMPoint{static_cast<ADMInt32>(p.x),
+                                                            static_cast<ADMInt32>(p.y)}));
+}
+
+}  // namespace
+
 Outcome Press(ADMItemRef item, ADMPoint at, Button button, ADMModifiers keys)
 {
     Target t;
     if (Outcome o = Reach(item, t); !o) return o;
-    SendMessageA(t.hwnd, DownMessage(button), ButtonBit(button) | KeyBits(keys), PointParam(at));
+    SendPointer(t.hwnd, DownMessage(button), ButtonBit(button) | KeyBits(keys), at);
     return Outcome::Ok();
 }
 
@@ -491,7 +511,7 @@ Outcome MoveMouse(ADMItemRef item, ADMPoint to, std::optional<Button> held, ADMM
     Target t;
     if (Outcome o = Reach(item, t); !o) return o;
     const WPARAM buttons = held ? ButtonBit(*held) : 0;
-    SendMessageA(t.hwnd, WM_MOUSEMOVE, buttons | KeyBits(keys), PointParam(to));
+    SendPointer(t.hwnd, WM_MOUSEMOVE, buttons | KeyBits(keys), to);
     return Outcome::Ok();
 }
 
@@ -499,7 +519,7 @@ Outcome Release(ADMItemRef item, ADMPoint at, Button button, ADMModifiers keys)
 {
     Target t;
     if (Outcome o = Reach(item, t); !o) return o;
-    SendMessageA(t.hwnd, UpMessage(button), KeyBits(keys), PointParam(at));
+    SendPointer(t.hwnd, UpMessage(button), KeyBits(keys), at);
     return Outcome::Ok();
 }
 
@@ -520,13 +540,13 @@ Outcome Drag(ADMItemRef item, ADMPoint from, ADMPoint to, int steps, Button butt
     Target t;
     if (Outcome o = Reach(item, t); !o) return o;
     const WPARAM held = ButtonBit(button) | KeyBits(keys);
-    SendMessageA(t.hwnd, DownMessage(button), held, PointParam(from));
+    SendPointer(t.hwnd, DownMessage(button), held, from);
     steps = std::max(steps, 1);
     for (int i = 1; i <= steps; ++i) {
         const ADMPoint p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
-        SendMessageA(t.hwnd, WM_MOUSEMOVE, held, PointParam(p));
+        SendPointer(t.hwnd, WM_MOUSEMOVE, held, p);
     }
-    SendMessageA(t.hwnd, UpMessage(button), KeyBits(keys), PointParam(to));
+    SendPointer(t.hwnd, UpMessage(button), KeyBits(keys), to);
     return Outcome::Ok();
 }
 

@@ -121,6 +121,9 @@ enum class Button { Left, Right, Middle };
 
 // Points are item coordinates; a click without a point goes to the item's centre. Modifiers are the
 // kADM...Modifier bits of keys held (shift, control); the buttons' bits are added as Win32 does.
+// Press, MoveMouse, Release and Drag go where real input goes: while a window holds the mouse
+// capture, to that window at the same place on the screen (so a release outside a view that holds
+// the mouse reaches the view); otherwise to the item's window.
 Outcome Press(ADMItemRef item, ADMPoint at, Button button = Button::Left, ADMModifiers keys = 0);
 Outcome MoveMouse(ADMItemRef item, ADMPoint to, std::optional<Button> held = Button::Left,
                   ADMModifiers keys = 0);

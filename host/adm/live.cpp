@@ -24,6 +24,16 @@ PopupListChooser& Chooser()
 
 }  // namespace
 
+HFONT PopupListFont(HWND popupWindow)
+{
+    ADMInt32 code = 0;
+    {
+        auto lock = Lock();
+        if (const Item* item = ItemOfWindowLocked(popupWindow)) code = item->font;
+    }
+    return FontOfCode(code);
+}
+
 bool FrameOfDialogWindow(HWND window, DialogFrame& frame)
 {
     auto lock = Lock();

@@ -29,4 +29,8 @@ using PopupListChooser =
 void SetPopupListChooser(PopupListChooser chooser);
 PopupListChooser CurrentPopupListChooser();
 
+// The font a popup item's window draws its text in, which its opened list uses too; the dialog
+// font for a window that is no item's.
+HFONT PopupListFont(HWND popupWindow);
+
 }  // namespace host::adm

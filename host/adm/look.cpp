@@ -528,4 +528,9 @@ void DrawDefault(uintptr_t item, HDC dc)
     if (previous) SelectObject(dc, previous);
 }
 
+HFONT FontOfCode(ADMInt32 code)
+{
+    return FontFor(code);
+}
+
 }  // namespace host::adm::detail

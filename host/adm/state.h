@@ -308,6 +308,8 @@ void DrawDefault(uintptr_t item, HDC dc);
 void ScrollTree(uintptr_t item, int rows);
 // Opens a popup item's list: takes the next queued choice, if any, and notifies it.
 void OpenPopup(uintptr_t item);
+// The font an item with this font code draws its text in (unknown codes: the dialog font).
+HFONT FontOfCode(ADMInt32 code);
 // A spin edit's keyboard focus came or went.
 void SpinFocusGained(uintptr_t item);
 void SpinFocusLost(uintptr_t item);

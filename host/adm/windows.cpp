@@ -8,6 +8,7 @@
 // - left-button presses, moves and releases, key-downs and typed characters become tracker events
 //   for the item's tracker procedure, or the kind's standard behaviour; right and middle buttons
 //   are not tracked (a window procedure placed in front of the item's sees them);
+// - Tab and Shift+Tab move the keyboard focus to the next or the previous control of the dialog;
 // - WM_SETFOCUS and WM_KILLFOCUS start and end a spin edit's typing;
 // - WM_SETTEXT and WM_GETTEXT read and write the item's text.
 // A disabled item ignores mouse and key messages.
@@ -28,6 +29,8 @@ void FillWithFace(HDC dc, const RECT& rect)
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
 }
+
+void MoveFocus(HWND from, bool backwards);
 
 LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -54,6 +57,9 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             if (dialog) NotifyDialog(dialog, kADMBoundsChangedNotifier);
             return 0;
         }
+        case WM_KEYDOWN:
+            if (wParam == VK_TAB) MoveFocus(hwnd, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            return 0;
         case WM_CLOSE:
             // The window's own close control only hides it; the plug-in destroys its dialogs.
             ShowWindow(hwnd, SW_HIDE);
@@ -126,6 +132,59 @@ void TrackKey(HWND hwnd, UINT message, WPARAM wParam)
     RunTracker(item, proc, event);
 }
 
+// Whether Tab stops at the item: an enabled, visible control a person can work with by keys. Of a
+// group of radio buttons only the one that is on is a stop, as in any desktop dialog.
+bool IsTabStopLocked(const Item& item)
+{
+    if (!item.visible || !item.enabled || !item.hwnd) return false;
+    switch (item.kind) {
+        case Kind::SpinEdit:
+        case Kind::CheckBox:
+        case Kind::PopupList:
+        case Kind::Slider:
+        case Kind::PushButton:
+        case Kind::HierarchyList:
+            return true;
+        case Kind::RadioButton:
+            return item.on;
+        default:
+            return false;
+    }
+}
+
+// Tab moves the keyboard focus to the dialog's next stop in creation order, Shift+Tab to the one
+// before, wrapping around at either end. The item losing the focus ends its typing as a click
+// elsewhere does. `from` is an item's window or the dialog's own.
+void MoveFocus(HWND from, bool backwards)
+{
+    HWND target = nullptr;
+    {
+        auto lock = Lock();
+        Dialog* dialog = DialogOfWindowLocked(from);
+        const Item* current = nullptr;
+        if (!dialog) {
+            current = ItemOfWindowLocked(from);
+            if (!current) return;
+            dialog = State().dialogByHandle.at(current->dialog);
+        }
+        const auto& items = dialog->items;
+        const long count = static_cast<long>(items.size());
+        long start = backwards ? count : -1;
+        for (long i = 0; current && i < count; ++i) {
+            if (items[static_cast<size_t>(i)].get() == current) start = i;
+        }
+        for (long step = 1; step <= count; ++step) {
+            const long i = ((start + (backwards ? -step : step)) % count + count) % count;
+            const Item& candidate = *items[static_cast<size_t>(i)];
+            if (IsTabStopLocked(candidate)) {
+                target = candidate.hwnd;
+                break;
+            }
+        }
+    }
+    if (target && target != GetFocus()) SetFocus(target);
+}
+
 void PaintItem(HWND hwnd)
 {
     PAINTSTRUCT ps;
@@ -180,7 +239,14 @@ LRESULT CALLBACK ItemWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             TrackMouse(hwnd, message, wParam, lParam);
             return 0;
         case WM_KEYDOWN:
+            if (wParam == VK_TAB) {
+                MoveFocus(hwnd, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+                return 0;
+            }
+            TrackKey(hwnd, message, wParam);
+            return 0;
         case WM_CHAR:
+            if (wParam == '\t') return 0;  // the Tab key has moved the focus already
             TrackKey(hwnd, message, wParam);
             return 0;
         case WM_MOUSEWHEEL: {

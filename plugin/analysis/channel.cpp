@@ -416,7 +416,9 @@ void ComputeChannel(int32_t channel)
     }
 
     ShapeChannel(channel);
+    // Both meters show a stage that was just computed, and their handles follow the range's mode.
     InvalidateItem(kItemPositiveMeter);
+    InvalidateItem(kItemNegativeMeter);
 }
 
 void ShapeChannel(int32_t channel)
@@ -458,6 +460,9 @@ void ShapeChannel(int32_t channel)
     // Impulses: the rises only, scaled by the largest one, and the peak of every run of values
     // above the threshold that ends at an exact 0.
     std::memset(marks, 0, static_cast<size_t>(frames) + 1);
+    // The marks are found anew and none shows as picked, so the pick is forgotten with them: any
+    // mark, the last one picked included, can be picked again.
+    g.pickedImpulseFrame[channel] = -1;
     if (ch.impulseMode) {
         float previous = 0.0f;
         for (int32_t f = 1; f < frames; ++f) {

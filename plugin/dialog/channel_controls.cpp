@@ -223,10 +223,9 @@ void SoloChanged(ADMItemRef box, ChannelStage stage)
             RerunAfterImpulseModeChange();
         }
     }
-    if (positive) {
-        InvalidateDialogItem(kItemPositiveMeter);
-        InvalidateDialogItem(kItemNegativeMeter);
-    }
+    // Either solo locks or frees both meters' handles.
+    InvalidateDialogItem(kItemPositiveMeter);
+    InvalidateDialogItem(kItemNegativeMeter);
     RedrawWaveformView();
 }
 

@@ -9,7 +9,9 @@
 #include "plugin/dialog/item_access.h"
 #include "plugin/dialog/mode_panels.h"
 #include "plugin/keyframes/stream_tree.h"
+#include "plugin/playback/playback_state.h"
 #include "plugin/source/source_time.h"
+#include "plugin/views/level_meter.h"
 
 namespace {
 
@@ -127,6 +129,24 @@ void ResetChannels()
     }
     SetItemIntValue(kItemFadeInPoints, kResetPointCount);
     SetItemIntValue(kItemFallOffPoints, kResetPointCount);
+    // The settings are reset before the channels are computed, so that nothing of the last load's
+    // impulse mode, smoothing or manual range shapes the new values.
+    for (ChannelSettings& channel : g.channels) {
+        channel.manualRange = 0;
+        channel.impulseMode = 0;
+        channel.impulseMax = 0;
+        channel.impulseOnly = 0;
+        channel.smoothing = 0.0f;
+    }
+    // Both level ranges start whole; the automatic positive one then follows the new sums.
+    for (LevelRange* meter : {&g.positiveMeter, &g.negativeMeter}) {
+        ResetLevelRange(*meter);
+    }
+    // Nothing plays and no frame is current: the spectrum display shows no bars of the last
+    // load's frame, and the level meters start at the first frame.
+    g.transportState.store(kTransportStopped);
+    g.currentFrame.store(0);
+    std::memset(g.peakLevel, 0, sizeof g.peakLevel);
     // With an empty band mask every channel's sums, and so its output, are 0 in every frame.
     // The spectrum display's picture still shows the last load's paint: it is drawn anew.
     g.spectrumNeedsRender = 1;
@@ -147,17 +167,11 @@ void ResetChannels()
     SetOutputDefaults();
     g.activeChannel = 0;
     SetItemOn(kItemChannel1Radio, true);
+    ShowChannelNumber(0);
     // No impulse settings, no smoothing and the automatic range for every channel.
     for (int32_t id : {kItemImpulseMode, kItemFadeInEnable, kItemFallOffEnable, kItemImpulseMax,
                        kItemImpulseOnly}) {
         SetItemOn(id, false);
-    }
-    for (ChannelSettings& channel : g.channels) {
-        channel.manualRange = 0;
-        channel.impulseMode = 0;
-        channel.impulseMax = 0;
-        channel.impulseOnly = 0;
-        channel.smoothing = 0.0f;
     }
     ChooseRangeEntry("Automatic");
     SetItemIntValue(kItemSmootherSlider, 0);
@@ -187,7 +201,11 @@ void ResetChannels()
         g.view.thresholdY[c] = kResetThresholdY;
         g.view.thresholdLevel[c] = kResetThresholdLevel;
     }
+    // No drag of the last load goes on.
     g.view.thresholdDragging = 0;
+    g.view.selecting = 0;
+    g.view.markerClickPending = 0;
+    g.view.panZoomActive = 0;
     for (int32_t c = 0; c < kChannels; ++c) {
         g.fadeIn.curveEnabled[c] = 0;
         g.fallOff.curveEnabled[c] = 0;
@@ -210,6 +228,8 @@ void ResetChannels()
     ShowCurrentPointTime();
     RedrawMainDialog();
     // The view shows the whole clip.
+    g.view.viewStart = 0;
+    g.view.viewLength = 0;
     g.zoomBar.low = 0;
     g.zoomBar.high = g.zoomBar.max;
     InvalidateDialogItem(kItemZoomBar);

@@ -73,6 +73,7 @@ void StopPressed()
     } else {
         g.playback.playRequest.store(kPlayRequestStop);
         g.view.inOutActive = 0;
+        ShowInOutRangeTime();
         ComputeKeyframeOutput(true);
         g.view.needsRender = 1;
         InvalidateDialogItem(kItemSpectrum);

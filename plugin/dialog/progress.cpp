@@ -71,6 +71,11 @@ void SetProgressValue(float fraction)
     }
     itemSuite->SetFloatValue(gData->dialogs.progressBar, fraction);
     itemSuite->Invalidate(gData->dialogs.progressBar);
+    // The work that moves the bar keeps the host busy: the bar is repainted now, not when the
+    // host next waits for input.
+    if (gData->adm.dialog && gData->dialogs.progressDialog) {
+        gData->adm.dialog->Update(gData->dialogs.progressDialog);
+    }
 }
 
 void CloseProgress()

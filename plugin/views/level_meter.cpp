@@ -193,14 +193,21 @@ ADMErr InitLevelMeter(ADMItemRef item)
     ADMRect bounds{};
     items->GetBoundsRect(item, &bounds);
     meter->handleMax = bounds.bottom - bounds.top - kHandleRoom;
-    for (int32_t c = 0; c < kViewChannels; ++c) {
-        meter->handleTop[c] = 0;
-        meter->handleBottom[c] = meter->handleMax;
-        meter->topLevel[c] = 1.0f;
-        meter->bottomLevel[c] = 0.0f;
-        meter->levelSpan[c] = 1.0f;
-    }
+    ResetLevelRange(*meter);
     return kADMNoErr;
+}
+
+void ResetLevelRange(LevelRange& meter)
+{
+    for (int32_t c = 0; c < kViewChannels; ++c) {
+        meter.handleTop[c] = 0;
+        meter.handleBottom[c] = meter.handleMax;
+        meter.topLevel[c] = 1.0f;
+        meter.bottomLevel[c] = 0.0f;
+        meter.levelSpan[c] = 1.0f;
+        meter.rangeNarrowed[c] = 0;
+    }
+    meter.meterDragMode = kNoDrag;
 }
 
 void DrawLevelMeter(ADMItemRef item, ADMDrawerRef drawer)

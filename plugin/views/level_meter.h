@@ -3,11 +3,16 @@
 // and edited.
 #pragma once
 
+#include "plugin/views/view_records.h"
 #include "sdk/adm.h"
 
 // Init procedure: installs the draw and tracker procedures, sets handleMax = item height - 21 and,
 // for every channel, the full range (top handle at 0, bottom handle at handleMax, levels 1 and 0).
 ADMErr InitLevelMeter(ADMItemRef item);
+
+// Every channel's range of a meter whole (levels 0 to 1, handles at the meter's ends, not
+// narrowed) and no handle dragged, as after the meter was built and after every load.
+void ResetLevelRange(LevelRange& meter);
 
 // Draw procedure, while a sound is ready: the button-face meter with its white, black-framed
 // scale, the top handle (bitmap 205) at handleTop and the bottom handle (202) at handleBottom + 10,

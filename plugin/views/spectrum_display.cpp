@@ -212,8 +212,8 @@ void PaintCells(ShortPoint from, ShortPoint to, uint8_t value)
 }
 
 // A released button applies its paint: to the cell under the point after a click, to every cell
-// of the rectangle after a drag. The channel's track is switched on so that the change is seen;
-// the next paint rebuilds the cells and recomputes the channel.
+// of the rectangle as it was last drawn after a drag. The channel's track is switched on so that
+// the change is seen; the next paint rebuilds the cells and recomputes the channel.
 void ApplyRelease(HWND window, UINT message, ShortPoint point)
 {
     GlobalData& g = *gData;
@@ -225,10 +225,13 @@ void ApplyRelease(HWND window, UINT message, ShortPoint point)
     if (!g.spectrumDragging) {
         PaintCells(point, point, value);
     } else {
+        // The cells the drawn rectangle shows, however far the release lies from its last move.
+        ShortPoint end = point;
         if (g.spectrumLastPoint.x != -1) {
             ToggleDragRectangle(window);
+            end = g.spectrumLastPoint;
         }
-        PaintCells(g.spectrumAnchor, point, value);
+        PaintCells(g.spectrumAnchor, end, value);
         ShapeChannel(c);
     }
     g.spectrumLastPoint.x = -1;

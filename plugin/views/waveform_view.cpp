@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -32,6 +33,9 @@ constexpr int32_t kPickedImpulseBitmap = 213;
 // From 40 s of view on, impulse marks are short lines instead of glyphs.
 constexpr int32_t kGlyphMarkViewLimit = 1764000;
 constexpr int32_t kOutputLabelWidth = 70;
+// Time labels start this far left of their tick and keep at least kLabelGap pixels between them.
+constexpr int32_t kLabelLead = 25;
+constexpr int32_t kLabelGap = 4;
 constexpr int32_t kOutputLabelChars = 7;
 constexpr int32_t kDefaultBrightness = 80;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -131,14 +135,19 @@ bool OpenTimeLabels(TimeLabels& labels)
     return ReportError(err, kFormatTimeError) == A_Err_NONE;
 }
 
-// The label of the tick at P: the composition time one frame after it.
-bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double position, int32_t x)
+// The label of the tick at P names the frame that starts there: the composition time of that
+// frame's middle, so that no rounding of a fractional frame length can name a neighbour. The box
+// starts 25 pixels left of the tick and is as wide as the text; a label that would come closer
+// than kLabelGap to the one drawn before it, or that would not show at all, is left out (the host
+// is still asked for its text).
+bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double position, int32_t x,
+                   int32_t& previousRight)
 {
     const GlobalData& g = *gData;
     const double spf = g.analysis.samplesPerFrame;
-    const A_Time layerTime = {
-        TruncToInt(g.samples.clipStart + position + std::trunc(spf)),
-        static_cast<A_u_long>(kSampleRate)};
+    const double frame = std::round(position / spf);
+    const A_Time layerTime = {TruncToInt(g.samples.clipStart + frame * spf + spf / 2.0),
+                              static_cast<A_u_long>(kSampleRate)};
     A_Time compTime = {0, 1};
     if (ReportError(labels.layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
                     kToCompTimeError) != A_Err_NONE) {
@@ -151,8 +160,15 @@ bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double posi
         return false;
     }
     if (labels.draw) {
-        RECT box = {x - 25, layout.height - 15, x + 30, layout.height - 5};
-        DrawTextA(dc, text, -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+        SIZE extent = {0, 0};
+        GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent);
+        RECT box = {x - kLabelLead, layout.height - 15, x - kLabelLead + extent.cx,
+                    layout.height - 5};
+        const bool shows = box.right > 0 && box.left < layout.width;
+        if (shows && box.left >= previousRight + kLabelGap) {
+            DrawTextA(dc, text, -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+            previousRight = box.right;
+        }
     }
     return true;
 }
@@ -201,13 +217,14 @@ bool DrawTimeAxis(HDC dc, const Layout& layout)
     }
     int32_t parity = static_cast<int32_t>(std::trunc(position / spf + 0.5)) % 2;
     int32_t previousX = 0;
+    int32_t previousLabelRight = INT32_MIN / 2;
     const auto columnOf = [&](double p) {
         return TruncToInt(w * (p - start) / view.viewLength);
     };
     bool ok = true;
     while (end + step > position) {
         const int32_t x = columnOf(position);
-        if (!DrawTickLabel(dc, labels, layout, position, x)) {
+        if (!DrawTickLabel(dc, labels, layout, position, x, previousLabelRight)) {
             ok = false;
             break;
         }
@@ -674,6 +691,17 @@ void ShowPicture(HWND window, const Layout& layout)
     if (pictureDc) {
         DeleteDC(pictureDc);
     }
+    // A selection under way has its band inverted on the screen, which the copy just covered; it
+    // is inverted again, so that the band stays whole through the repaints of a playback and each
+    // later move of the mouse still inverts only the band's changing end.
+    if (view.selecting && view.anchorX != view.rubberX) {
+        RECT band = {std::clamp(std::min(view.anchorX, view.rubberX), 0, layout.width), view.margin,
+                     std::clamp(std::max(view.anchorX, view.rubberX), 0, layout.width),
+                     layout.height - view.margin};
+        if (band.left < band.right && band.top < band.bottom) {
+            InvertRect(windowDc, &band);
+        }
+    }
     const int32_t point = view.currentPoint.load();
     const int64_t start = view.viewStart;
     if (start < point && point < start + view.viewLength) {
@@ -764,15 +792,28 @@ void ApplyZoomBarToView(RangeBar* bar)
     if (!bar || bar->max <= 0) {
         return;
     }
-    const double total = g.samples.sampleCount;
+    const int32_t count = g.samples.sampleCount;
+    const double total = count;
     const double max = bar->max;
     WaveformViewState& view = g.view;
-    view.viewLength = TruncToInt(total * (bar->high - bar->low) / max + 0.5);
-    view.viewStart = TruncToInt(total * bar->low / max + 0.5);
+    // The thumbs where the view itself would put them. A view shorter than one pixel of the bar
+    // puts both on one pixel: thumbs as far apart as the view's own keep the view's length (a
+    // range drag moves the view, it does not shrink it), and a thumb still on the view's own
+    // pixel keeps the view's start, so that a click on the bar changes nothing.
+    const int32_t ownLow = TruncToInt(max * view.viewStart / total + 0.5);
+    const int32_t ownHigh =
+        TruncToInt(max * (static_cast<double>(view.viewStart) + view.viewLength) / total + 0.5);
+    const bool known = view.viewLength > 0 && count > 0;
+    if (!known || bar->high - bar->low != ownHigh - ownLow) {
+        view.viewLength = TruncToInt(total * (bar->high - bar->low) / max + 0.5);
+    }
+    if (!known || bar->low != ownLow) {
+        view.viewStart = TruncToInt(total * bar->low / max + 0.5);
+    }
+    view.viewLength = std::min(std::max(view.viewLength, kShortestViewLength), std::max(count, 0));
     // The two roundings together may reach one frame past the clip's end.
-    if (static_cast<int64_t>(view.viewStart) + view.viewLength > g.samples.sampleCount) {
-        view.viewStart = std::max(0, g.samples.sampleCount - view.viewLength);
-        view.viewLength = std::min(view.viewLength, g.samples.sampleCount - view.viewStart);
+    if (static_cast<int64_t>(view.viewStart) + view.viewLength > count) {
+        view.viewStart = std::max(0, count - view.viewLength);
     }
     view.needsRender = 1;
     if (g.adm.item) {

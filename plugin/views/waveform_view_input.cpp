@@ -126,6 +126,7 @@ void StepCurrentFrame(UINT key)
     }
     g.transportState.store(kTransportPaused);
     g.view.inOutActive = 0;
+    ShowInOutRangeTime();
     RefreshOutput();
     RedrawWaveformView();
     InvalidateDialogItem(kItemSpectrum);
@@ -511,8 +512,17 @@ void GetCompositionTime()
     const int32_t p =
         TruncToInt(static_cast<double>(layerTime.value) - g.samples.clipStart + SamplesPerFrame() / 2.0);
     if (0 <= p && p < g.samples.sampleCount) {
+        // The frame follows the point, as after a click: the meters and the spectrum show it, and
+        // the arrow keys step on from it.
         g.view.currentPoint.store(p);
+        g.currentFrame.store(ClampFrame(static_cast<int64_t>(p / SamplesPerFrame())));
+        if (g.playback.playRequest.load() == kPlayRequestStop) {
+            g.transportState.store(kTransportPaused);
+        }
+        RefreshOutput();
         RedrawWaveformView();
+        InvalidateDialogItem(kItemSpectrum);
+        InvalidateMeters();
         ShowCurrentPointTime();
     } else {
         ShowOutOfRange();
@@ -563,14 +573,19 @@ void ShowViewMenu(ADMPoint screen)
         } else {
             g.playback.playRequest.store(kPlayRequestStop);
             view.inOutActive = 0;
+            ShowInOutRangeTime();
             RefreshOutput();
             RedrawWaveformView();
         }
         break;
     case kViewMenuZoom:
-        view.viewStart = view.inPoint;
-        view.viewLength = view.inOutLength;
+        // Never shorter than the shortest view, and kept on the clip.
+        view.viewLength = std::min(std::max(view.inOutLength, kShortestViewLength),
+                                   std::max(g.samples.sampleCount, 0));
+        view.viewStart =
+            std::clamp(view.inPoint, 0, std::max(g.samples.sampleCount - view.viewLength, 0));
         view.inOutActive = 0;
+        ShowInOutRangeTime();
         RefreshOutput();
         view.needsRender = 1;
         SyncZoomBarFromView();
@@ -618,9 +633,17 @@ LRESULT CALLBACK WaveformViewProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_MOUSEMOVE:
         return OnMouseMove(window, wParam, lParam);
     case WM_LBUTTONDOWN:
+        // The view holds the mouse for the whole left drag, so that a release outside it still
+        // ends the drag here.
+        SetCapture(window);
         return OnLeftButtonDown(lParam);
-    case WM_LBUTTONUP:
-        return OnLeftButtonUp(window, wParam, lParam);
+    case WM_LBUTTONUP: {
+        const LRESULT result = OnLeftButtonUp(window, wParam, lParam);
+        if (GetCapture() == window) {
+            ReleaseCapture();
+        }
+        return result;
+    }
     case WM_RBUTTONDOWN: {
         const LRESULT result = PassOn(window, message, wParam, lParam);
         view.rightPressPoint = {static_cast<int16_t>(GET_X_LPARAM(lParam)),

@@ -15,6 +15,9 @@ namespace waveform {
 inline constexpr int32_t kMargin = 25;
 inline constexpr COLORREF kCurrentPointColour = RGB(221, 0, 0);
 inline constexpr COLORREF kThresholdColour = RGB(150, 180, 150);
+// The shortest view in samples, as short as the drag zoom goes: "Zoom" and the zoom bar never
+// make the view shorter, so that it never shows nothing.
+inline constexpr int32_t kShortestViewLength = 3;
 inline constexpr char kReleaseDcMessage[] = "ERROR: Unable to release device context";
 
 // A float truncated toward zero into the 32-bit range (NaN gives 0), so that a wild track value

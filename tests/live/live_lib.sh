@@ -72,6 +72,17 @@ click() {
   sleep 0.2
 }
 
+# choose_beat_layer: in the Tactline dialog at 32,32, "Beat Comp" from the composition popup and
+# "beat.wav - (Beat)" from the layer popup, each list awaited where it opens.
+choose_beat_layer() {
+  click 166 58                         # the composition popup
+  wait_popup_at 96 69
+  click 120 80                         # "Beat Comp"
+  click 166 80                         # the layer popup
+  wait_popup_at 96 91
+  click 120 102                        # "beat.wav - (Beat)"
+}
+
 # finish_host STATUS: waits up to 30 seconds for the host to end and checks its exit status.
 finish_host() {
   local status=0

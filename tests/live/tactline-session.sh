@@ -17,12 +17,7 @@ start_host --plugins "$PLUGINS" --project beat-project.json --live "$SCRIPT"
 window_named "Tactline Host - beat-project.json" >/dev/null   # at 760,32
 click 1150 51                           # "Velmora Tactline"
 dialog=$(window_named Tactline)        # the dialog at 32,32
-click 166 58                           # the composition popup
-wait_popup_at 96 69
-click 120 80                           # "Beat Comp"
-click 166 80                           # the layer popup
-wait_popup_at 96 91
-click 120 102                          # "beat.wav - (Beat)"
+choose_beat_layer
 wait_file tactline-1-source.png
 screen screen-1-source
 

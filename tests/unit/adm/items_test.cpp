@@ -216,6 +216,48 @@ TEST_F(AdmTest, LeavingASpinEditCommitsTheTypedNumberThenNotifiesDeactivation)
                                                "notify 2 " kADMUserChangedNotifier}));
 }
 
+// Tab and Shift+Tab walk the dialog's controls in creation order, wrapping around, past static
+// texts, frames, hidden and disabled items and the radios that are off; the field left commits
+// what was typed into it, and typing goes on in the field reached.
+TEST_F(AdmTest, TabAndShiftTabMoveTheFocusBetweenTheControls)
+{
+    ADMDialogRef dialog = MakeDialog();
+    ADMItemRef first = MakeItem(dialog, 1, kADMSpinEditType, kSpin);
+    MakeItem(dialog, 2, kADMTextStaticType, Rect(0, 30, 60, 45), "Label");
+    ADMItemRef hidden = MakeItem(dialog, 3, kADMSpinEditType, Rect(0, 50, 60, 68));
+    ADMItemRef disabled = MakeItem(dialog, 4, kADMTextCheckBoxType, Rect(0, 70, 60, 85));
+    ADMItemRef radioOff = MakeItem(dialog, 5, kADMTextRadioButtonType, Rect(70, 70, 130, 85));
+    ADMItemRef radioOn = MakeItem(dialog, 6, kADMTextRadioButtonType, Rect(70, 90, 130, 105));
+    ADMItemRef second = MakeItem(dialog, 7, kADMSpinEditType, Rect(0, 110, 60, 128));
+    S().item->Show(hidden, false);
+    S().item->Enable(disabled, false);
+    S().item->SetBooleanValue(radioOn, true);
+    const auto window = [](ADMItemRef item) { return S().item->GetWindowRef(item); };
+    const auto tab = [](bool shift) {
+        HWND focus = GetFocus();
+        if (shift) SendMessageA(focus, WM_KEYDOWN, VK_SHIFT, 1);
+        SendMessageA(focus, WM_KEYDOWN, VK_TAB, 1);
+        SendMessageA(GetFocus(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001u));
+        if (shift) SendMessageA(GetFocus(), WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+    };
+    Type(first, "77");
+    tab(false);
+    EXPECT_EQ(S().item->GetIntValue(first), 77);
+    EXPECT_EQ(GetFocus(), window(radioOn));
+    EXPECT_NE(GetFocus(), window(radioOff));
+    tab(false);
+    EXPECT_EQ(GetFocus(), window(second));
+    SendMessageA(GetFocus(), WM_CHAR, '5', 1);
+    tab(false);  // wraps around to the first field
+    EXPECT_EQ(GetFocus(), window(first));
+    EXPECT_EQ(S().item->GetIntValue(second), 5);
+    EXPECT_EQ(S().item->GetIntValue(first), 77);
+    tab(true);  // and back
+    EXPECT_EQ(GetFocus(), window(second));
+    tab(true);
+    EXPECT_EQ(GetFocus(), window(radioOn));
+}
+
 TEST_F(AdmTest, SettingAStateThroughTheSuitesNeverNotifies)
 {
     ADMDialogRef dialog = MakeDialog();

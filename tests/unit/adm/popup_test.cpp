@@ -1,6 +1,7 @@
 // Popup items: their entry lists, and the order in which a press reaches a window procedure placed
 // in front of the item's, opens the list and notifies the choice.
 #include "adm_test_support.h"
+#include "host/adm/live.h"
 
 namespace adm_test {
 namespace {
@@ -81,6 +82,26 @@ TEST_F(PopupTest, PressReachesTheProcedureInFrontBeforeTheListOpensAndTheChoiceI
     EXPECT_EQ(Log(), (std::vector<std::string>{"front press"}));
     EXPECT_EQ(ChosenText(popup_), "(none)") << "the refill removed the chosen entry";
     EXPECT_EQ(winlite::Transcript().back(), "popup-list \"New A|New B\" -> none");
+}
+
+// An opened list draws its entries in its item's font: the dialog font (13-pixel cells) unless
+// the item was given another, and the dialog font for a window that is no item's.
+TEST_F(PopupTest, TheOpenedListTakesItsItemsFont)
+{
+    const auto cellHeight = [](HFONT font) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(dc, font);
+        SIZE size{};
+        GetTextExtentPoint32A(dc, "Ag", 2, &size);
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        return size.cy;
+    };
+    HWND window = S().item->GetWindowRef(popup_);
+    EXPECT_EQ(cellHeight(host::adm::PopupListFont(window)), 13);
+    S().item->SetFont(popup_, 3);  // the small font
+    EXPECT_EQ(cellHeight(host::adm::PopupListFont(window)), 11);
+    EXPECT_EQ(cellHeight(host::adm::PopupListFont(nullptr)), 13);
 }
 
 TEST_F(PopupTest, QueuedChoicesAreTakenInOrderByIndexOrText)

@@ -156,6 +156,39 @@ TEST_F(LevelMeterTest, TheMetersIgnoreTheMouseOutsideAManualRangeOnTheChannelOut
     g.stageSelector = kStageOutput;
 }
 
+// The negative meter is repainted whenever what it shows changes: its handles live or disabled
+// as the range mode and the solos allow, and its bar after a negative area is painted.
+TEST_F(LevelMeterTest, TheNegativeMeterIsRepaintedWhenItsRangeModeSoloOrAreaChanges)
+{
+    GlobalData& g = *gData;
+    g.channels[0].manualRange = 0;
+    g.currentFrame.store(10);
+    Repaint(kItemNegativeMeter);
+    const auto handle = [&] { return Pixel(kItemNegativeMeter, 1, 9); };
+    ASSERT_EQ(handle(), kWhite);
+    ASSERT_TRUE(host::adm::Choose(ItemRef(kItemRangePopup), "Manual"));
+    EXPECT_EQ(handle(), kBlack);
+    ASSERT_TRUE(host::adm::Choose(ItemRef(kItemRangePopup), "Automatic"));
+    EXPECT_EQ(handle(), kWhite);
+    ASSERT_TRUE(host::adm::Choose(ItemRef(kItemRangePopup), "Manual"));
+    ASSERT_EQ(handle(), kBlack);
+    ASSERT_TRUE(host::adm::Check(ItemRef(kItemNegativeSolo), true));
+    EXPECT_EQ(handle(), kWhite);
+    ASSERT_TRUE(host::adm::Check(ItemRef(kItemNegativeSolo), false));
+    EXPECT_EQ(handle(), kBlack);
+    // The whole grid painted negative: frame 10's negative sum shows as a bar at once.
+    ASSERT_EQ(Pixel(kItemNegativeMeter, 19, 131), kWhite);
+    ASSERT_TRUE(host::adm::Drag(ItemRef(kItemSpectrum), {1, 1},
+                                {g.spectrumWidth - 2, g.spectrumHeight - 2}, 8,
+                                host::adm::Button::Middle));
+    winlite::PumpMessages();
+    const float v = Stage(0, kStageNegative)[10];
+    ASSERT_GT(v, 0.04f);
+    const int top = static_cast<int>(133.0f - v * 122.0f);
+    EXPECT_EQ(Pixel(kItemNegativeMeter, 19, top), kBlack);
+    EXPECT_EQ(Pixel(kItemNegativeMeter, 19, top - 1), kWhite);
+}
+
 TEST_F(LevelMeterTest, ARaisedBottomHandleCutsTheSumsBelowItFromTheChannelOutput)
 {
     GlobalData& g = *gData;

@@ -153,6 +153,18 @@ TEST_F(SpectrumDisplayTest, AClickPaintsTheCellUnderThePointAndADragIsTakenToThe
     ASSERT_TRUE(host::adm::Drag(Display(), {6, 6}, {-50, -70}));
     EXPECT_EQ(Count(0, 1), 3 * 3);
     EXPECT_EQ(Square(0, 0, 0), 1);
+    // A release away from the last move paints the rectangle that was drawn, from the press to
+    // the last move, not to the release.
+    ClearMask(0);
+    ASSERT_TRUE(host::adm::Press(Display(), ADMPoint{30, 15}));
+    ASSERT_TRUE(host::adm::MoveMouse(Display(), ADMPoint{60, 30}));
+    ASSERT_TRUE(host::adm::Release(Display(), ADMPoint{90, 45}));
+    winlite::PumpMessages();
+    EXPECT_EQ(Count(0, 1), 11 * 6);
+    EXPECT_EQ(Square(0, 10, 5), 1);
+    EXPECT_EQ(Square(0, 20, 10), 1);
+    EXPECT_EQ(Square(0, 21, 10), 0);
+    EXPECT_EQ(Square(0, 20, 11), 0);
     // A painted stroke switches its channel's track on in the waveform view.
     g.adm.item->SetBooleanValue(ItemRef(kItemTrack1), false);
     ASSERT_TRUE(host::adm::Click(Display(), ADMPoint{3, 3}));
@@ -191,8 +203,9 @@ TEST_F(SpectrumDisplayTest, AChannelSwitchDuringADragPaintsTheChannelActiveAtThe
     ASSERT_TRUE(host::adm::Release(Display(), {60, 60}));
     winlite::PumpMessages();
     EXPECT_EQ(Count(0, 1), 0);
-    EXPECT_EQ(Count(1, 1), 11 * 11);
-    EXPECT_EQ(g.channels[1].cellCount, 11);
+    // The rectangle drawn, to the last move.
+    EXPECT_EQ(Count(1, 1), 6 * 6);
+    EXPECT_EQ(g.channels[1].cellCount, 6);
     EXPECT_TRUE(g.adm.item->GetBooleanValue(ItemRef(kItemTrack2)));
 }
 

@@ -133,6 +133,20 @@ TEST_F(TactlineLoadTest, ASecondLoadResetsEveryChannelToACleanState)
     g.view.inOutActive = 1;
     g.zoomBar.low = 40;
     g.zoomBar.high = 90;
+    for (LevelRange* meter : {&g.positiveMeter, &g.negativeMeter}) {
+        for (int32_t c = 0; c < kChannels; ++c) {
+            meter->handleTop[c] = 10;
+            meter->handleBottom[c] = 30;
+            meter->topLevel[c] = 0.8f;
+            meter->bottomLevel[c] = 0.4f;
+            meter->levelSpan[c] = 0.4f;
+            meter->rangeNarrowed[c] = 1;
+        }
+    }
+    g.currentFrame.store(17);
+    g.transportState.store(kTransportPaused);
+    g.view.selecting = 1;
+    ASSERT_EQ(State(kItemOptionsFrame).text, "Channel 3 Options");
     Stop();
 
     ChooseLayer(kStereoLayer, true, true);
@@ -161,6 +175,25 @@ TEST_F(TactlineLoadTest, ASecondLoadResetsEveryChannelToACleanState)
         EXPECT_EQ(g.view.thresholdLevel[c], 0.5f);
     }
     EXPECT_EQ(g.view.thresholdDragging, 0);
+    EXPECT_EQ(g.view.selecting, 0);
+    // Both level ranges whole; the automatic positive one follows the new (empty) sums.
+    const LevelRange& negative = g.negativeMeter;
+    ASSERT_GT(negative.handleMax, 0);
+    for (int32_t c = 0; c < kChannels; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(negative.handleTop[c], 0);
+        EXPECT_EQ(negative.handleBottom[c], negative.handleMax);
+        EXPECT_EQ(negative.topLevel[c], 1.0f);
+        EXPECT_EQ(negative.bottomLevel[c], 0.0f);
+        EXPECT_EQ(negative.levelSpan[c], 1.0f);
+        EXPECT_EQ(negative.rangeNarrowed[c], 0);
+        EXPECT_NE(g.positiveMeter.topLevel[c], 0.8f);
+    }
+    // Nothing plays and the first frame is current, so the spectrum display shows no bars.
+    EXPECT_EQ(g.transportState.load(), kTransportStopped);
+    EXPECT_EQ(g.currentFrame.load(), 0);
+    EXPECT_EQ(State(kItemOptionsFrame).text, "Channel 1 Options");
+    EXPECT_EQ(State(kItemMinMaxFrame).text, "Channel 1 Min/Max");
     EXPECT_EQ(g.activeChannel, 0);
     EXPECT_TRUE(State(kItemChannel1Radio).on);
     EXPECT_FALSE(State(kItemChannel2Radio).on);

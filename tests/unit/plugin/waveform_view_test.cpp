@@ -3,9 +3,13 @@
 // driven as winlite messages through the toolkit, with the host calls its menu commands make.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "plugin/analysis/channel.h"
+#include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/waveform_view.h"
 #include "tests/unit/plugin/plugin_fixture.h"
@@ -59,6 +63,16 @@ protected:
         const COLORREF pixel = GetPixel(dc, x, y);
         SelectObject(dc, previous);
         DeleteDC(dc);
+        return pixel;
+    }
+
+    // The main dialog's pixel: the rubber band is inverted on the dialog's window.
+    COLORREF DialogPixel(int x, int y) const
+    {
+        HWND dialog = gData->adm.dialog->GetWindowRef(MainDialog());
+        HDC dc = GetDC(dialog);
+        const COLORREF pixel = GetPixel(dc, x, y);
+        ReleaseDC(dialog, dc);
         return pixel;
     }
 
@@ -269,15 +283,36 @@ TEST_F(WaveformViewTest, ImpulseMarksAreGlyphsBelowFortySecondsAndLinesFromThere
     gData->channels[0].impulseMode = 1;
     gData->analysis.impulseMarks[0][10] = 1;
     Render();
-    // Frame 10 begins at x = 10 * 1470 / 44100 * 384 = 128; the cross lies at (121, 2) to (136, 16).
+    // Frame 10 begins at x = 10 * 1470 / 44100 * 384 = 128; the cross (bitmap 209) is drawn in
+    // channel 1's colour with its top-left corner 7 pixels left of that, on row 2; once picked, the
+    // ringed cross (213) takes its place. Every pixel of the strip is as the glyph alone gives it.
     const COLORREF colour = gData->trackColours[0];
-    int marked = 0;
-    for (int x = 121; x < 136; ++x) {
-        for (int y = 2; y < 16; ++y) {
-            marked += PicturePixel(x, y) == colour;
+    for (const auto [mark, bitmap] : {std::pair{1, 209}, std::pair{2, 213}}) {
+        SCOPED_TRACE(bitmap);
+        gData->analysis.impulseMarks[0][10] = static_cast<uint8_t>(mark);
+        Render();
+        HDC expected = CreateCompatibleDC(nullptr);
+        HBITMAP strip = CreateCompatibleBitmap(expected, kW, 20);
+        HGDIOBJ previous = SelectObject(expected, strip);
+        const RECT all = {0, 0, kW, 20};
+        FillRect(expected, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        DrawGlyph(gData->resources.bitmaps[bitmap - kFirstBitmapId], expected, 128 - 7, 2, 0);
+        int wrong = 0;
+        int lit = 0;
+        for (int y = 2; y < 20; ++y) {
+            for (int x = 2; x < kW - 2; ++x) {
+                const COLORREF want = GetPixel(expected, x, y);
+                wrong += PicturePixel(x, y) != want;
+                lit += want == colour;
+            }
         }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(lit, 10);
+        SelectObject(expected, previous);
+        DeleteObject(strip);
+        DeleteDC(expected);
     }
-    EXPECT_GT(marked, 5);
+    gData->analysis.impulseMarks[0][10] = 1;
     EXPECT_NE(PicturePixel(128, 18), colour);
     // A 40 s view: a line in the track colour from the top down to the margin line.
     SetView(0, 1764000);
@@ -527,29 +562,53 @@ TEST_F(WaveformViewTest, ADragSelectsTheSameRangeEitherWayAndIsCutAtTheEdges)
 TEST_F(WaveformViewTest, TheRubberBandInvertsTheDialogAndMovingBackRestoresIt)
 {
     Render();
-    HWND dialog = gData->adm.dialog->GetWindowRef(MainDialog());
-    auto dialogPixel = [&](int x, int y) {
-        HDC dc = GetDC(dialog);
-        const COLORREF p = GetPixel(dc, x, y);
-        ReleaseDC(dialog, dc);
-        return p;
-    };
     ASSERT_TRUE(host::adm::Press(ViewItem(), ADMPoint{100, 100}));
     winlite::PumpMessages();
     // The view sits at (150, 156) in the dialog.
-    const COLORREF before = dialogPixel(150 + 120, 156 + 100);
-    const COLORREF beforeOutside = dialogPixel(150 + 160, 156 + 100);
+    const COLORREF before = DialogPixel(150 + 120, 156 + 100);
+    const COLORREF beforeOutside = DialogPixel(150 + 160, 156 + 100);
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{150, 100}));
-    EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
-    EXPECT_EQ(dialogPixel(150 + 120, 156 + 24), dialogPixel(150 + 120, 156 + 24));
-    EXPECT_EQ(dialogPixel(150 + 160, 156 + 100), beforeOutside);
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 24), DialogPixel(150 + 120, 156 + 24));
+    EXPECT_EQ(DialogPixel(150 + 160, 156 + 100), beforeOutside);
+    // Repaints while the sound plays, with and without a new picture, keep the band whole.
+    gData->adm.item->Invalidate(ViewItem());
+    winlite::PumpMessages();
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
+    Render();
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 100), (~before) & 0xFFFFFF);
+    EXPECT_EQ(DialogPixel(150 + 100, 156 + 100), (~before) & 0xFFFFFF);
+    EXPECT_EQ(DialogPixel(150 + 150, 156 + 100), beforeOutside);
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{110, 100}));
-    EXPECT_EQ(dialogPixel(150 + 120, 156 + 100), before);
+    EXPECT_EQ(DialogPixel(150 + 120, 156 + 100), before);
     // Dragged far past the right edge, the band stops at the view's edge.
-    const COLORREF pastEdge = dialogPixel(150 + 384 + 1, 156 + 100);
+    const COLORREF pastEdge = DialogPixel(150 + 384 + 1, 156 + 100);
     ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{600, 100}));
-    EXPECT_EQ(dialogPixel(150 + 384 + 1, 156 + 100), pastEdge);
+    EXPECT_EQ(DialogPixel(150 + 384 + 1, 156 + 100), pastEdge);
     ASSERT_TRUE(host::adm::Release(ViewItem(), ADMPoint{600, 100}));
+}
+
+// The view holds the mouse through a left drag: a release over another item still ends the
+// selection here, cut at the view's edge, and hovering afterwards inverts nothing.
+TEST_F(WaveformViewTest, ALeftDragReleasedOutsideTheViewEndsThere)
+{
+    Render();
+    ASSERT_TRUE(host::adm::Press(ViewItem(), ADMPoint{300, 100}));
+    EXPECT_EQ(GetCapture(), ViewWindow());
+    ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{350, 100}));
+    // The positive level meter lies left of the view; the release there reaches the view at x < 0.
+    ASSERT_TRUE(host::adm::MoveMouse(ItemRef(kItemPositiveMeter), ADMPoint{10, 50}));
+    ASSERT_TRUE(host::adm::Release(ItemRef(kItemPositiveMeter), ADMPoint{10, 50}));
+    winlite::PumpMessages();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(View().selecting, 0);
+    EXPECT_EQ(View().inOutActive, 1);
+    EXPECT_EQ(View().inPoint, 0);
+    EXPECT_EQ(View().inOutLength, static_cast<int32_t>(44100.0 * 300 / kW));
+    const COLORREF hovered = DialogPixel(150 + 200, 156 + 100);
+    ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{250, 100}, std::nullopt));
+    ASSERT_TRUE(host::adm::MoveMouse(ViewItem(), ADMPoint{150, 100}, std::nullopt));
+    EXPECT_EQ(DialogPixel(150 + 200, 156 + 100), hovered);
 }
 
 TEST_F(WaveformViewTest, TheThresholdGripDragsTheLineWithinThePlot)
@@ -615,6 +674,35 @@ TEST_F(WaveformViewTest, APressInTheMarkStripPicksTheNearestImpulseForwardFirst)
     View().inOutActive = 0;
     ASSERT_TRUE(host::adm::Click(ViewItem(), ADMPoint{200, 10}));
     EXPECT_EQ(View().inOutActive, 0);
+}
+
+// Reshaping a channel finds its marks anew, none picked, so the impulse picked before can be
+// picked again.
+TEST_F(WaveformViewTest, AReshapedChannelsImpulsesCanAllBePickedAgain)
+{
+    GlobalData& g = *gData;
+    std::memset(g.bandMask[0], 1, sizeof g.bandMask[0]);
+    g.channels[0].impulseMode = 1;
+    g.view.thresholdLevel[0] = 0.05f;
+    BuildCellList();
+    ComputeChannel(0);
+    const uint8_t* marks = g.analysis.impulseMarks[0];
+    const uint8_t* found = std::find(marks, marks + 30, 1);
+    ASSERT_NE(found, marks + 30);
+    const int32_t f = static_cast<int32_t>(found - marks);
+    const ADMPoint at = {static_cast<int>((f + 0.5) * kSpf / 44100 * kW), 10};
+    ASSERT_TRUE(host::adm::Click(ViewItem(), at));
+    ASSERT_EQ(marks[f], 2);
+    ASSERT_EQ(g.pickedImpulseFrame[0], f);
+    g.view.thresholdLevel[0] = 0.04f;
+    ShapeChannel(0);
+    EXPECT_EQ(marks[f], 1);
+    EXPECT_EQ(g.pickedImpulseFrame[0], -1);
+    View().inOutActive = 0;
+    ASSERT_TRUE(host::adm::Click(ViewItem(), at));
+    EXPECT_EQ(marks[f], 2);
+    EXPECT_EQ(g.pickedImpulseFrame[0], f);
+    EXPECT_EQ(View().inOutActive, 1);
 }
 
 // Each load starts with no impulse picked: an impulse on frame 0 can be the first one picked, and
@@ -715,6 +803,41 @@ TEST_F(WaveformViewTest, TheZoomBarSetsTheViewRangeWithinTheClip)
     gData->samples.sampleCount = total_;
 }
 
+// A view shorter than one pixel of the zoom bar puts both thumbs on one pixel. A click on the bar
+// leaves the view alone, a thumb drag shows at least one pixel's worth, and "Zoom" on a one-pixel
+// selection still shows the shortest view.
+TEST_F(WaveformViewTest, TheViewNeverShrinksToNothing)
+{
+    RangeBar& bar = gData->zoomBar;
+    SetView(20000, 100);
+    SyncZoomBarFromView();
+    ASSERT_EQ(bar.low, bar.high);
+    for (const ADMPoint at : {ADMPoint{bar.low + 3, 8}, ADMPoint{bar.low + 7, 8},
+                              ADMPoint{bar.high + 10, 8}, ADMPoint{bar.max / 2 + 60, 8}}) {
+        ASSERT_TRUE(host::adm::Click(ItemRef(kItemZoomBar), at));
+        EXPECT_EQ(View().viewStart, 20000) << at.x;
+        EXPECT_EQ(View().viewLength, 100) << at.x;
+    }
+    // A thumb dragged into the other stops one pixel before it: the view is one pixel's worth.
+    const int32_t high = bar.high;
+    ASSERT_TRUE(host::adm::Drag(ItemRef(kItemZoomBar), ADMPoint{bar.low + 3, 8},
+                                ADMPoint{bar.low + 13, 8}));
+    EXPECT_EQ(bar.low, high - 1);
+    EXPECT_EQ(View().viewStart, static_cast<int32_t>(double(total_) * (high - 1) / bar.max + 0.5));
+    EXPECT_EQ(View().viewLength, static_cast<int32_t>(double(total_) / bar.max + 0.5));
+    // A one-pixel selection of a 300-sample view holds no sample; "Zoom" shows 3.
+    SetView(1000, 300);
+    Render();
+    ASSERT_TRUE(host::adm::Drag(ViewItem(), ADMPoint{100, 100}, ADMPoint{101, 100}, 1));
+    ASSERT_EQ(View().inOutActive, 1);
+    ASSERT_EQ(View().inOutLength, 0);
+    MenuAt(kPlotPoint, kViewMenuZoom);
+    EXPECT_EQ(View().viewStart, View().inPoint);
+    EXPECT_EQ(View().viewLength, 3);
+    Render();
+    EXPECT_EQ(ColumnsIn(kH - 25 + 2, RGB(255, 255, 255)).size(), static_cast<size_t>(kW - 4));
+}
+
 TEST_F(WaveformViewTest, ThePopupMenuOffersZoomWithARangeAndSetWithACurrentPoint)
 {
     EXPECT_EQ(MenuAt(kPlotPoint), "popup \"Play|Get Composition Time\" -> 0");
@@ -730,6 +853,38 @@ TEST_F(WaveformViewTest, ThePopupMenuOffersZoomWithARangeAndSetWithACurrentPoint
     MenuAt(kPlotPoint, kViewMenuPlay);
     EXPECT_EQ(gData->playback.playRequest.load(), kPlayRequestStop);
     EXPECT_EQ(View().inOutActive, 0);
+}
+
+// Every way of clearing the range clears its text too.
+TEST_F(WaveformViewTest, EveryPathThatClearsTheRangeClearsItsText)
+{
+    struct Case {
+        const char* name;
+        bool playing;
+        std::function<void()> clear;
+    };
+    const Case cases[] = {
+        {"right arrow", false, [&] { SendMessageA(ViewWindow(), WM_KEYDOWN, VK_RIGHT, 0); }},
+        {"left arrow", false, [&] { SendMessageA(ViewWindow(), WM_KEYDOWN, VK_LEFT, 0); }},
+        {"Zoom", false, [&] { MenuAt(kPlotPoint, kViewMenuZoom); }},
+        {"the menu's Stop", true, [&] { MenuAt(kPlotPoint, kViewMenuPlay); }},
+        {"the Stop button", true, [&] { ASSERT_TRUE(host::adm::Click(ItemRef(kItemStop))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gData->currentFrame.store(10);
+        View().inOutActive = 1;
+        View().inPoint = 29 * 1470;
+        View().inOutLength = 48 * 1470;
+        ShowInOutRangeTime();
+        ASSERT_NE(FindState(Describe(MainDialog()), kItemInOutTime)->text, "--;--;-- - --;--;--");
+        gData->playback.playRequest.store(c.playing ? kPlayRequestPlay : kPlayRequestStop);
+        c.clear();
+        winlite::PumpMessages();
+        EXPECT_EQ(View().inOutActive, 0);
+        EXPECT_EQ(FindState(Describe(MainDialog()), kItemInOutTime)->text, "--;--;-- - --;--;--");
+        gData->playback.playRequest.store(kPlayRequestStop);
+    }
 }
 
 TEST_F(WaveformViewTest, ZoomShowsTheRangeAndTheCompositionTimeGoesBothWays)
@@ -752,8 +907,15 @@ TEST_F(WaveformViewTest, ZoomShowsTheRangeAndTheCompositionTimeGoesBothWays)
     EXPECT_NEAR(static_cast<double>(now.value) / now.scale, (22050 - 735) / 44100.0 + 0.5, 1e-3);
     // "Get Composition Time" reads it back, half a frame on.
     View().currentPoint.store(-1);
+    gData->currentFrame.store(3);
     MenuAt(kPlotPoint, kViewMenuGetTime);
     EXPECT_NEAR(View().currentPoint.load(), 22050, 1);
+    // The frame follows, so the meters and the spectrum show it and the arrows step on from it.
+    EXPECT_EQ(gData->currentFrame.load(), 15);
+    EXPECT_EQ(gData->transportState.load(), kTransportPaused);
+    SendMessageA(ViewWindow(), WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(gData->currentFrame.load(), 16);
+    View().currentPoint.store(22050);
     // A composition time before the loaded sound leaves the current point alone.
     Comp().currentTime = host::Time{0, 1};
     MenuAt(kPlotPoint, kViewMenuGetTime);
@@ -806,6 +968,179 @@ TEST_F(WaveformViewTest, AFailingTimeLabelStopsThePaintAndReportsIt)
     Fail("AEGP_GetActiveItem");
     Render();  // nothing is drawn, nothing more reported
     EXPECT_FALSE(HasLine(Box("Internal Error: Unable to get active item.")));
+}
+
+// ---- Time labels at every frame rate ------------------------------------------------------------
+
+// "Beat Comp" at another frame rate and time display, its "Stereo" layer at offset 0 lasting 80 s,
+// so that the layer's frames are the composition's frames and drop-frame minutes are in reach.
+class TimeLabelTest : public PluginTest {
+protected:
+    void Load(host::FrameRate rate, host::TimeDisplay display)
+    {
+        host::Composition& comp = *project_.FindItem(3)->AsComposition();
+        comp.frameRate = rate;
+        comp.timeDisplay = display;
+        comp.duration = host::Time{80, 1};
+        comp.layers[0].offset = host::Time{0, 1};
+        comp.layers[0].duration = host::Time{80, 1};
+        project_.activeItem = 3;
+        ASSERT_EQ(Enter(), A_Err_NONE);
+        ASSERT_TRUE(ChooseCommand());
+        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemCompositionPopup), "Beat Comp"));
+        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemLayerPopup), "stereo.wav - (Stereo)"));
+        ASSERT_TRUE(host::adm::Click(ItemRef(kItemLoad)));
+        winlite::PumpMessages();
+        ASSERT_EQ(gData->soundReady, 1);
+        ASSERT_EQ(gData->samples.clipStart, 0);
+    }
+
+    // The label rows as they must look: each tick's frame as the host formats it, in the view's
+    // font from 25 pixels left of the tick, left to right, leaving out a label that would not show
+    // or would come within 4 pixels of the last one drawn. Returns the texts drawn.
+    static std::vector<std::string> DrawExpectedLabels(
+        HDC dc, const std::vector<std::pair<int, int64_t>>& ticks, host::FrameRate rate, bool drop)
+    {
+        std::vector<std::string> drawn;
+        int previousRight = -1000;
+        for (const auto& [x, frame] : ticks) {
+            const std::string text = host::FormatTimecode(frame, rate, drop);
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            RECT box = {x - 25, kH - 15, x - 25 + extent.cx, kH - 5};
+            if (box.right <= 0 || box.left >= kW || box.left < previousRight + 4) {
+                continue;
+            }
+            DrawTextA(dc, text.c_str(), -1, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+            previousRight = box.right;
+            drawn.push_back(text);
+        }
+        return drawn;
+    }
+
+    // Paints the view over `frames` frames from frame `first` and compares the label rows with the
+    // expected labels of its major ticks, every `step` frames; returns the labels drawn.
+    std::vector<std::string> CheckLabels(double first, double frames, int step,
+                                         host::FrameRate rate, bool drop)
+    {
+        const double spf = gData->analysis.samplesPerFrame;
+        WaveformViewState& view = gData->view;
+        view.viewStart = static_cast<int32_t>(first * spf);
+        view.viewLength = static_cast<int32_t>(frames * spf);
+        view.needsRender = 1;
+        gData->adm.item->Invalidate(ItemRef(kItemWaveformView));
+        winlite::PumpMessages();
+
+        std::vector<std::pair<int, int64_t>> ticks;
+        std::vector<int> visible;
+        const int64_t firstTick = static_cast<int64_t>(first) / step * step - step;
+        for (int64_t n = firstTick; n < first + frames + step; n += step) {
+            const int x = static_cast<int>(
+                std::trunc(kW * (n * spf - view.viewStart) / view.viewLength));
+            ticks.emplace_back(x, n);
+            if (x >= 2 && x < kW - 2) {
+                visible.push_back(x);
+            }
+        }
+        HDC picture = CreateCompatibleDC(nullptr);
+        HGDIOBJ previousPicture = SelectObject(picture, view.picture);
+        std::vector<int> tickColumns;
+        for (int x = 2; x < kW - 2; ++x) {
+            if (GetPixel(picture, x, kH - 20) == RGB(255, 255, 255) &&
+                GetPixel(picture, x, kH - 18) != RGB(255, 255, 255)) {
+                tickColumns.push_back(x);  // major ticks end a row above the minor ones
+            }
+        }
+        EXPECT_EQ(tickColumns, visible);
+
+        HDC expected = CreateCompatibleDC(nullptr);
+        HBITMAP strip = CreateCompatibleBitmap(picture, kW, kH);
+        HGDIOBJ previousStrip = SelectObject(expected, strip);
+        HGDIOBJ previousFont = SelectObject(expected, gData->resources.viewFont);
+        SetTextColor(expected, RGB(255, 255, 255));
+        SetBkColor(expected, RGB(0, 0, 0));
+        const RECT all = {0, 0, kW, kH};
+        FillRect(expected, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        const std::vector<std::string> drawn = DrawExpectedLabels(expected, ticks, rate, drop);
+        int wrong = 0;
+        for (int y = kH - 15; y < kH - 5; ++y) {
+            for (int x = 2; x < kW - 2; ++x) {
+                wrong += GetPixel(picture, x, y) != GetPixel(expected, x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "labels " << ::testing::PrintToString(drawn);
+        SelectObject(expected, previousFont);
+        SelectObject(expected, previousStrip);
+        DeleteObject(strip);
+        DeleteDC(expected);
+        SelectObject(picture, previousPicture);
+        DeleteDC(picture);
+        return drawn;
+    }
+};
+
+struct LabelCase {
+    const char* name;
+    host::FrameRate rate;
+    host::TimeDisplay display;
+    // Labels of a 3.95-frame view from frame 1797.7 (every frame ticked) and of an 8.5-frame view
+    // from frame 1795.4 (ticks every two frames).
+    std::vector<std::string> coarse;
+    std::vector<std::string> fine;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TimeLabelRateTest : public TimeLabelTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(TimeLabelRateTest, EachLabelNamesTheFrameAtItsTick)
+{
+    const LabelCase& c = GetParam();
+    Load(c.rate, c.display);
+    ASSERT_FALSE(HasFatalFailure());
+    const bool drop = c.display == host::TimeDisplay::DropFrameTimecode;
+    EXPECT_EQ(CheckLabels(1797.7, 3.95, 1, c.rate, drop), c.coarse);
+    EXPECT_EQ(CheckLabels(1795.4, 8.5, 2, c.rate, drop), c.fine);
+}
+
+constexpr host::TimeDisplay kNonDrop = host::TimeDisplay::NonDropTimecode;
+INSTANTIATE_TEST_SUITE_P(
+    Rates, TimeLabelRateTest,
+    ::testing::Values(
+        LabelCase{"fps23_976", {24000, 1001}, kNonDrop,
+                  {"00:01:14:22", "00:01:14:23", "00:01:15:00", "00:01:15:01"},
+                  {"00:01:14:20", "00:01:14:22", "00:01:15:00", "00:01:15:02", "00:01:15:04"}},
+        LabelCase{"fps24", {24, 1}, kNonDrop,
+                  {"00:01:14:22", "00:01:14:23", "00:01:15:00", "00:01:15:01"},
+                  {"00:01:14:20", "00:01:14:22", "00:01:15:00", "00:01:15:02", "00:01:15:04"}},
+        LabelCase{"fps25", {25, 1}, kNonDrop,
+                  {"00:01:11:23", "00:01:11:24", "00:01:12:00", "00:01:12:01"},
+                  {"00:01:11:21", "00:01:11:23", "00:01:12:00", "00:01:12:02", "00:01:12:04"}},
+        LabelCase{"fps29_97Drop", {30000, 1001}, host::TimeDisplay::DropFrameTimecode,
+                  {"00;00;59;28", "00;00;59;29", "00;01;00;02", "00;01;00;03"},
+                  {"00;00;59;26", "00;00;59;28", "00;01;00;02", "00;01;00;04", "00;01;00;06"}},
+        LabelCase{"fps29_97", {30000, 1001}, kNonDrop,
+                  {"00:00:59:28", "00:00:59:29", "00:01:00:00", "00:01:00:01"},
+                  {"00:00:59:26", "00:00:59:28", "00:01:00:00", "00:01:00:02", "00:01:00:04"}},
+        LabelCase{"fps30", {30, 1}, kNonDrop,
+                  {"00:00:59:28", "00:00:59:29", "00:01:00:00", "00:01:00:01"},
+                  {"00:00:59:26", "00:00:59:28", "00:01:00:00", "00:01:00:02", "00:01:00:04"}},
+        LabelCase{"fps60", {60, 1}, kNonDrop,
+                  {"00:00:29:58", "00:00:29:59", "00:00:30:00", "00:00:30:01"},
+                  {"00:00:29:56", "00:00:29:58", "00:00:30:00", "00:00:30:02", "00:00:30:04"}}),
+    [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TimeLabelTest, LabelsAreWholeAndNeverTouch)
+{
+    Load({30, 1}, host::TimeDisplay::NonDropTimecode);
+    // Nearly 7 frames in view: a tick at every frame, 55 pixels apart, closer than a label is
+    // wide, so every other label is left out and none is cut.
+    const std::vector<std::string> drawn = CheckLabels(47.3, 6.9, 1, {30, 1}, false);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"00:00:01:17", "00:00:01:19", "00:00:01:21",
+                                                "00:00:01:23"}));
 }
 
 }  // namespace
