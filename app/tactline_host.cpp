@@ -206,7 +206,9 @@ int main(int argc, char** argv)
     host::Project project;
     // A live session shows a project that does not load in its window, with nothing to save.
     tactline::live::LiveSetup liveSetup{options.project, {}};
-    if (options.project && !host::LoadProject(*options.project, project, error)) {
+    host::ProjectLimits projectLimits;
+    projectLimits.maxMemory = options.memoryLimit ? *options.memoryLimit : host::aegp::DefaultMemoryLimit();
+    if (options.project && !host::LoadProject(*options.project, project, error, projectLimits)) {
         Complain(error);
         if (!options.live) return kExitUsage;
         project = host::Project{};
@@ -214,7 +216,7 @@ int main(int argc, char** argv)
     }
 
     host::aegp::HostOptions hostOptions;
-    hostOptions.memoryLimit = options.memoryLimit ? *options.memoryLimit : host::aegp::DefaultMemoryLimit();
+    hostOptions.memoryLimit = projectLimits.maxMemory;
     host::aegp::Host host(project, hostOptions);
     tactline::ServeDialogToolkit(host);
     if (options.listFailureNames) {

@@ -77,10 +77,10 @@ struct HostWindow::State {
             for (size_t l = 0; l < c->layers.size(); ++l) {
                 const host::Layer& layer = c->layers[l];
                 std::string name = layer.name;
-                if (name.empty() && layer.source) {
-                    for (const host::Item& source : project.items) {
-                        if (source.id == *layer.source) name = source.name;
-                    }
+                const host::Item* source = layer.source ? project.FindItem(*layer.source) : nullptr;
+                if (name.empty() && source) name = source->name;
+                if (source && source->AsFootage() && context.host.IsMissing(*source->AsFootage())) {
+                    name += "  (missing: " + source->AsFootage()->soundFile.filename().string() + ")";
                 }
                 rows.push_back(Row{Row::Kind::Layer, item.id, l, {}, "    " + std::to_string(l + 1) + "  " + name});
                 if (this->layer != l) continue;
@@ -234,7 +234,7 @@ struct HostWindow::State {
                 bool saved = false;
                 {
                     auto lock = context.host.Lock();
-                    saved = host::SaveProject(context.host.project(), target, error);
+                    saved = host::SaveProject(context.host.project(), target, error, context.host.ProjectReadLimits());
                 }
                 SetStatus(saved ? "Saved the project to " + Quoted(target) : "Not saved: " + error);
                 break;

@@ -380,4 +380,12 @@ std::unique_lock<std::mutex> Host::Lock() const { return std::unique_lock(state_
 
 Project& Host::project() { return state_->project; }
 
+bool Host::IsMissing(const Footage& footage)
+{
+    const std::shared_ptr<const audio::SoundFile> file = state_->SoundFileOf(footage);
+    return file && !file->ok();
+}
+
+ProjectLimits Host::ProjectReadLimits() const { return ProjectLimits{kMaxProjectBytes, state_->options.memoryLimit}; }
+
 }  // namespace host::aegp
