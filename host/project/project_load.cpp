@@ -1301,6 +1301,128 @@ std::string Where(const std::string& pointer)
     return pointer.empty() ? "(top level)" : pointer;
 }
 
+// ---- Places in the text --------------------------------------------------------------------------
+
+// "LINE:COLUMN" of the byte at `offset`, both counted from 1 (columns in bytes).
+std::string LineColumn(std::string_view text, size_t offset)
+{
+    offset = std::min(offset, text.size());
+    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    const size_t lineStart = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+    const size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Finds where the value at a JSON pointer begins in a text that parses, by walking the text along
+// the pointer's tokens and skipping everything beside them. Only a problem's report uses it, so it
+// reads the text once more rather than keeping every value's place while loading.
+class PlaceFinder {
+public:
+    explicit PlaceFinder(std::string_view text) : text_(text) {}
+
+    std::optional<size_t> Find(const std::string& pointer) const
+    {
+        size_t at = SkipSpace(0);
+        size_t start = 1;
+        while (start <= pointer.size() && !pointer.empty()) {
+            size_t end = pointer.find('/', start);
+            if (end == std::string::npos) end = pointer.size();
+            std::optional<size_t> next = Child(at, Unescape(pointer.substr(start, end - start)));
+            if (!next) return std::nullopt;
+            at = *next;
+            start = end + 1;
+        }
+        return at;
+    }
+
+private:
+    static std::string Unescape(std::string_view token)
+    {
+        std::string out;
+        for (size_t i = 0; i < token.size(); ++i) {
+            if (token[i] == '~' && i + 1 < token.size()) {
+                out += token[i + 1] == '1' ? '/' : '~';
+                ++i;
+            } else {
+                out += token[i];
+            }
+        }
+        return out;
+    }
+
+    size_t SkipSpace(size_t at) const
+    {
+        while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r')) {
+            ++at;
+        }
+        return at;
+    }
+
+    // Past the string that begins at `at`; its text, with the simple escapes undone, in `out`.
+    size_t SkipString(size_t at, std::string* out) const
+    {
+        for (++at; at < text_.size() && text_[at] != '"'; ++at) {
+            if (text_[at] == '\\' && at + 1 < text_.size()) {
+                ++at;
+            }
+            if (out) *out += text_[at];
+        }
+        return at + 1;
+    }
+
+    // Past the value that begins at `at`.
+    size_t SkipValue(size_t at) const
+    {
+        if (at >= text_.size()) return at;
+        if (text_[at] == '"') return SkipString(at, nullptr);
+        if (text_[at] != '{' && text_[at] != '[') {
+            while (at < text_.size() && text_[at] != ',' && text_[at] != '}' && text_[at] != ']' &&
+                   text_[at] != ' ' && text_[at] != '\n' && text_[at] != '\t' && text_[at] != '\r') {
+                ++at;
+            }
+            return at;
+        }
+        int depth = 0;
+        for (; at < text_.size(); ++at) {
+            const char c = text_[at];
+            if (c == '"') {
+                at = SkipString(at, nullptr) - 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return at + 1;
+            }
+        }
+        return at;
+    }
+
+    // Where the member `token` of the object, or the element `token` of the array, at `at` begins.
+    std::optional<size_t> Child(size_t at, const std::string& token) const
+    {
+        if (at >= text_.size() || (text_[at] != '{' && text_[at] != '[')) return std::nullopt;
+        const bool object = text_[at] == '{';
+        size_t index = 0;
+        at = SkipSpace(at + 1);
+        while (at < text_.size() && text_[at] != '}' && text_[at] != ']') {
+            bool match = false;
+            if (object) {
+                std::string key;
+                at = SkipSpace(SkipString(at, &key));
+                at = SkipSpace(at + 1);  // the colon
+                match = key == token;
+            } else {
+                match = std::to_string(index++) == token;
+            }
+            if (match) return at;
+            at = SkipSpace(SkipValue(at));
+            if (at < text_.size() && text_[at] == ',') at = SkipSpace(at + 1);
+        }
+        return std::nullopt;
+    }
+
+    std::string_view text_;
+};
+
 }  // namespace
 
 uint64_t ProjectReadingBytes(std::string_view text)
@@ -1345,20 +1467,20 @@ bool ParseProject(std::string_view text, const std::filesystem::path& path, Proj
     } catch (const MemoryProblem& problem) {
         error = file + ": " + problem.message;
     } catch (const FileProblem& problem) {
-        error = file + ": " + Where(problem.pointer) + ": " + problem.message;
+        // The line and column where the value at fault begins, then its JSON pointer.
+        const std::optional<size_t> place = PlaceFinder(text).Find(problem.pointer);
+        error = file + (place ? ":" + LineColumn(text, *place) : std::string()) + ": " + Where(problem.pointer) +
+                ": " + problem.message;
     } catch (const json::parse_error& e) {
-        // The parser counts bytes read; turn the position of the last one into a line and column.
-        size_t offset = e.byte > 0 ? std::min<size_t>(e.byte - 1, text.size()) : 0;
-        size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
-        size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-        size_t column = lineStart == std::string_view::npos || offset == 0 ? offset + 1 : offset - lineStart;
+        // The parser counts bytes read; the last one is where it stopped.
+        const size_t offset = e.byte > 0 ? std::min<size_t>(e.byte - 1, text.size()) : 0;
         std::string detail = e.what();
         size_t at = detail.find("column ");
         at = at == std::string::npos ? std::string::npos : detail.find(": ", at);
         if (at != std::string::npos) {
             detail = detail.substr(at + 2);
         }
-        error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": JSON syntax error: " + detail;
+        error = file + ":" + LineColumn(text, offset) + ": JSON syntax error: " + detail;
     } catch (const std::exception& e) {
         error = file + ": " + e.what();
     }

@@ -237,7 +237,33 @@ TEST(ProjectFile, MeasuredSoundIsChecked)
         EXPECT_FALSE(ParseProject(std::string(R"({"format": "tactline-project", "version": 1, "items": [
             {"id": 1, "type": "footage", "name": "f", )") + c.footage + "}]}",
                                   "/d/p.json", project, error));
-        EXPECT_EQ(error, std::string("/d/p.json: ") + c.error);
+        EXPECT_EQ(error.substr(error.find(": ") + 2), c.error);
+    }
+}
+
+// A problem is reported at the line and column where the value at fault begins, then at its JSON
+// pointer, however the path to it is spelt: escaped keys, nested arrays, strings holding brackets.
+TEST(ProjectFile, ProblemsNameTheirLineAndColumn)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } kCases[] = {
+        {"{\"format\": \"tactline-project\",\n \"version\": 2}", "p.json:2:13: /version: unsupported version 2 (this host reads version 1)"},
+        {"{\"format\": \"tactline-project\", \"version\": 1, \"items\": [\n"
+         "  {\"id\": 1, \"type\": \"folder\", \"name\": \"a]}\\\"\"},\n"
+         "  {\"id\": 2, \"type\": \"folder\", \"name\": \"b\", \"a/b\": 1}]}",
+         "p.json:3:51: /items/1/a~1b: unknown field 'a/b'"},
+        {"{\"format\": \"tactline-project\", \"version\": 1, \"items\": [{\"id\": 1, \"type\": \"composition\",\n"
+         "  \"name\": \"C\", \"width\": 10, \"height\": 10, \"frameRate\": 30, \"duration\": 2, \"layers\": [{\"type\": \"light\",\n"
+         "  \"streams\": [{\"id\": 3, \"keyframes\": [[0, 1],\n      [[1, 0], 2]]}]}]}]}",
+         "p.json:4:12: /items/0/layers/0/streams/0/keyframes/1/0/1: time scale 0 is out of range (1 to 4294967295)"},
+    };
+    for (const auto& c : kCases) {
+        Project project;
+        std::string error;
+        EXPECT_FALSE(ParseProject(c.text, "p.json", project, error));
+        EXPECT_EQ(error, c.error) << c.text;
     }
 }
 
@@ -386,7 +412,7 @@ std::vector<BrokenCase> BrokenCases()
     return {
         {"syntax", "{\n  \"format\": \"tactline-project\",,\n}", "broken.json:2:32: JSON syntax error"},
         {"empty file", "", "broken.json:1:1: JSON syntax error"},
-        {"not an object", "[]", "broken.json: (top level): expected an object, found an array"},
+        {"not an object", " []", "broken.json:1:2: (top level): expected an object, found an array"},
         {"deep nesting", File(deep), "/items/0: expected an object, found an array"},
         {"format", R"({"format": "other", "version": 1})", "/format: not a project file"},
         {"version", R"({"format": "tactline-project", "version": 2})",
@@ -419,9 +445,9 @@ std::vector<BrokenCase> BrokenCases()
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": {"num": 1099511627776, "den": 1}, "duration": 1})"),
          "/items/0/frameRate/num: frame rate numerator 1099511627776 is larger than 4294967295"},
         {"number beyond a double", File(R"({"id": 1, "name": "a", "type": "folder", "parent": 1e400})"),
-         "broken.json: /items/0/parent: the number 1e400 is beyond the range of a double"},
+         "broken.json:1:107: /items/0/parent: the number 1e400 is beyond the range of a double"},
         {"number beyond a double in an array", File(kSolid + R"(, {"id": 2, "type": "footage", "name": "S", "width": 2, "height": 2, "color": [1, 1e400, 1]})"),
-         "broken.json: /items/1/color/1: the number 1e400 is beyond the range of a double"},
+         "broken.json:1:230: /items/1/color/1: the number 1e400 is beyond the range of a double"},
         {"odd frame rate",
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 0.3333, "duration": 1})"),
          "/items/0/frameRate: frame rate 0.3333 is not an integer"},
