@@ -231,7 +231,8 @@ Outcome Save(ScriptContext& context, const Args& args)
     return Outcome::Ok();
 }
 
-// The layer indexes of a copy: one index, or several separated by commas ("0,2").
+// The layer indexes of a copy, from one layer number or several separated by commas ("1,3"),
+// counted from 1 as the host window shows them.
 std::vector<size_t> LayerIndexList(const Args& args, size_t i, const std::string& compName, size_t layerCount)
 {
     std::vector<size_t> indexes;
@@ -247,15 +248,15 @@ std::vector<size_t> LayerIndexList(const Args& args, size_t i, const std::string
         } catch (const std::exception&) {
             used = 0;
         }
-        if (part.empty() || used != part.size() || !std::isdigit(static_cast<unsigned char>(part[0]))) {
-            throw ScriptError("export-keyframes: the layer index is a number from 0 or numbers separated by "
+        if (part.empty() || used != part.size() || !std::isdigit(static_cast<unsigned char>(part[0])) || value == 0) {
+            throw ScriptError("export-keyframes: the layer is a number from 1 or numbers separated by "
                               "commas, not " + Quoted(text));
         }
-        if (value >= layerCount) {
+        if (value > layerCount) {
             throw ScriptError("export-keyframes: " + Quoted(compName) + " has " + std::to_string(layerCount) +
                               " layers, so no layer " + std::to_string(value));
         }
-        indexes.push_back(static_cast<size_t>(value));
+        indexes.push_back(static_cast<size_t>(value - 1));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -365,7 +366,7 @@ void AddHostCommands(CommandTable& table)
                RenderSoundCommand});
     table.Add({"dump-memory", "dump-memory \"NAME\" FILE", 2, 2, DumpMemory});
     table.Add({"save", "save FILE", 1, 1, Save});
-    table.Add({"export-keyframes", "export-keyframes \"COMP\" LAYER-INDEX[,LAYER-INDEX...] \"STREAM\" FILE", 4, 4,
+    table.Add({"export-keyframes", "export-keyframes \"COMP\" LAYER[,LAYER...] \"STREAM\" FILE", 4, 4,
                ExportKeyframesCommand});
     table.Add({"wait", "wait MS", 1, 1, Wait});
     table.Add({"wait-until", "wait-until MS COMMAND ARGUMENT...", 2, 64,

@@ -30,7 +30,7 @@ xdotool type saved.json
 click 1150 129                          # "Save As..."
 finish_host 0
 
-"$HOST" --plugins "$PLUGINS" --project beat-project.json -e 'export-keyframes "Beat Comp" 1 "Position" expected-position.txt' \
+"$HOST" --plugins "$PLUGINS" --project beat-project.json -e 'export-keyframes "Beat Comp" 2 "Position" expected-position.txt' \
   -e 'save expected-saved.json' >/dev/null
 cmp position.txt expected-position.txt || fail "the exported keyframes differ from the headless export"
 cmp saved.json expected-saved.json || fail "the saved project differs from the headless save"
