@@ -9,7 +9,9 @@
 // field, "Export Keyframes..." the chosen stream's keyframes to the file named in the field; each
 // writes a temporary file beside the target and renames it over the target, so a failure leaves
 // the old file as it was. A project that did not load shows its error, and nothing is written.
-// Closing the window ends the session.
+// Ctrl+S saves. While the project differs from what was last opened or saved, the title begins
+// with "*"; closing the window then asks Yes (save) / No (discard) / Cancel before it ends the
+// session. After a plug-in writes keyframes the status line says how many, onto how many streams.
 #pragma once
 
 #include <functional>

@@ -386,6 +386,14 @@ bool Host::IsMissing(const Footage& footage)
     return file && !file->ok();
 }
 
+Host::KeyframeWrites Host::TakeKeyframeWrites()
+{
+    const KeyframeWrites writes{state_->keyframesWritten, state_->streamsWritten.size()};
+    state_->keyframesWritten = 0;
+    state_->streamsWritten.clear();
+    return writes;
+}
+
 ProjectLimits Host::ProjectReadLimits() const { return ProjectLimits{kMaxProjectBytes, state_->options.memoryLimit}; }
 
 }  // namespace host::aegp

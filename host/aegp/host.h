@@ -142,6 +142,13 @@ public:
     // Whether `footage` names a sound file that cannot be opened (the item flag
     // AEGP_ItemFlag_MISSING). Call with Lock() held, as for project().
     bool IsMissing(const Footage& footage);
+    // What plug-ins wrote through the keyframe suite since the last call: how many keyframes, onto
+    // how many streams. Call with Lock() held.
+    struct KeyframeWrites {
+        uint64_t keyframes = 0;
+        size_t streams = 0;
+    };
+    KeyframeWrites TakeKeyframeWrites();
 
     HostState& state() { return *state_; }
 

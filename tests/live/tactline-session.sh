@@ -75,6 +75,7 @@ screen screen-5-picked
 region_shot region-list.png 768 42 292 246
 click 662 376                          # "Create Keyframes"
 wait_change region-list.png 768 42 292 246
+wait_file tactline-6-keyframes.png     # the status line says what was written
 screen screen-6-keyframes
 
 click 1180 308                         # the host window's file field
