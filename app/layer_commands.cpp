@@ -17,7 +17,10 @@ host::ItemId CompositionNamed(ScriptContext& context, const Args& args, std::str
 }
 
 // The layer numbered by argument 1, counted from 1 as the host window shows them, as an index.
-size_t LayerIndex(const Args& args) { return static_cast<size_t>(args.Integer(1, "the layer number", 1, INT32_MAX) - 1); }
+size_t LayerIndex(const Args& args)
+{
+    return static_cast<size_t>(args.Integer(1, "the layer number", 1, INT32_MAX) - 1);
+}
 
 void Require(bool done, std::string_view command, const std::string& error)
 {

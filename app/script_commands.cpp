@@ -227,7 +227,9 @@ Outcome Save(ScriptContext& context, const Args& args)
 {
     std::string error;
     auto lock = context.host.Lock();
-    if (!host::SaveProject(context.host.project(), args.Text(0), error, context.host.ProjectReadLimits())) throw ScriptError("save: " + error);
+    if (!host::SaveProject(context.host.project(), args.Text(0), error, context.host.ProjectReadLimits())) {
+        throw ScriptError("save: " + error);
+    }
     return Outcome::Ok();
 }
 

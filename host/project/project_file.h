@@ -37,7 +37,7 @@ bool FitsProjectLimits(std::string_view text, const ProjectLimits& limits, std::
 
 // Reads and checks a project file. Relative sound file paths are resolved against the file's
 // folder. On failure returns false, leaves `project` as it was and sets `error`, e.g.
-//   "song.json: /items/3/layers/0/inPoint: time 3000000000/1 does not fit in 32 bits"
+//   "song.json:12:20: /items/3/layers/0/inPoint: time 3000000000 s does not fit in 32 bits"
 //   "song.json:4:17: JSON syntax error: ..."
 // A file larger than `limits.maxBytes`, or whose reading would take more memory than
 // `limits.maxMemory`, is refused before it is parsed into anything.

@@ -1307,7 +1307,8 @@ std::string Where(const std::string& pointer)
 std::string LineColumn(std::string_view text, size_t offset)
 {
     offset = std::min(offset, text.size());
-    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    const auto end = text.begin() + static_cast<std::ptrdiff_t>(offset);
+    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), end, '\n'));
     const size_t lineStart = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
     const size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
     return std::to_string(line) + ":" + std::to_string(column);

@@ -389,7 +389,8 @@ void WriteJson(const Json& value, int depth, std::string& out)
         out += "}";
         return;
     }
-    const bool rows = value.is_array() && std::any_of(value.begin(), value.end(), [](const Json& v) { return v.is_array(); });
+    const bool rows =
+        value.is_array() && std::any_of(value.begin(), value.end(), [](const Json& v) { return v.is_array(); });
     if (value.is_array() && (rows || HoldsObject(value))) {
         out += "[\n";
         for (size_t i = 0; i < value.size(); ++i) {
@@ -423,7 +424,8 @@ bool SaveProject(const Project& project, const std::filesystem::path& path, std:
     const std::string text = ProjectToText(project, path);
     std::string why;
     if (!FitsProjectLimits(text, limits, why)) {
-        error = "cannot save '" + path.string() + "': " + why + ", so it could not be opened again; the file was left as it was";
+        error = "cannot save '" + path.string() + "': " + why +
+                ", so it could not be opened again; the file was left as it was";
         return false;
     }
     return WriteFileAtomically(path, text, error);

@@ -82,7 +82,8 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong)
         {{"a.script", "-e"}, "-e needs a value"},
         {{"--audio=loud"}, "--audio must be virtual, sdl or none, not \"loud\""},
         {{"--memory-limit", "12Q"}, "--memory-limit must be a byte count (with K, M or G), not \"12Q\""},
-        {{"--memory-limit=99999999999999999G"}, "--memory-limit must be a byte count (with K, M or G), not \"99999999999999999G\""},
+        {{"--memory-limit=99999999999999999G"},
+         "--memory-limit must be a byte count (with K, M or G), not \"99999999999999999G\""},
     };
     for (const auto& c : cases) {
         CommandLine options;

@@ -249,15 +249,17 @@ TEST(ProjectFile, ProblemsNameTheirLineAndColumn)
         const char* text;
         const char* error;
     } kCases[] = {
-        {"{\"format\": \"tactline-project\",\n \"version\": 2}", "p.json:2:13: /version: unsupported version 2 (this host reads version 1)"},
+        {"{\"format\": \"tactline-project\",\n \"version\": 2}",
+         "p.json:2:13: /version: unsupported version 2 (this host reads version 1)"},
         {"{\"format\": \"tactline-project\", \"version\": 1, \"items\": [\n"
          "  {\"id\": 1, \"type\": \"folder\", \"name\": \"a]}\\\"\"},\n"
          "  {\"id\": 2, \"type\": \"folder\", \"name\": \"b\", \"a/b\": 1}]}",
          "p.json:3:51: /items/1/a~1b: unknown field 'a/b'"},
         {"{\"format\": \"tactline-project\", \"version\": 1, \"items\": [{\"id\": 1, \"type\": \"composition\",\n"
-         "  \"name\": \"C\", \"width\": 10, \"height\": 10, \"frameRate\": 30, \"duration\": 2, \"layers\": [{\"type\": \"light\",\n"
+         "  \"name\": \"C\", \"width\": 10, \"height\": 10, \"frameRate\": 30, \"duration\": 2,\n"
+         "  \"layers\": [{\"type\": \"light\",\n"
          "  \"streams\": [{\"id\": 3, \"keyframes\": [[0, 1],\n      [[1, 0], 2]]}]}]}]}",
-         "p.json:4:12: /items/0/layers/0/streams/0/keyframes/1/0/1: time scale 0 is out of range (1 to 4294967295)"},
+         "p.json:5:12: /items/0/layers/0/streams/0/keyframes/1/0/1: time scale 0 is out of range (1 to 4294967295)"},
     };
     for (const auto& c : kCases) {
         Project project;
