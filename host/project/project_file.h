@@ -28,8 +28,8 @@ struct ProjectLimits {
     std::optional<uint64_t> maxMemory;
 };
 
-// The memory that reading `text` takes by the loader's count: a generous bound on the parsed
-// document, doubled for the project built from it. Linear in the text; builds nothing.
+// The memory that reading `text` takes by the loader's count: the text, and a generous bound on
+// the parsed document, doubled for the project built from it. Linear in the text; builds nothing.
 uint64_t ProjectReadingBytes(std::string_view text);
 
 // Whether `text` can be read under `limits`; otherwise `why` says which bound it breaks.

@@ -1175,7 +1175,11 @@ struct MemoryProblem {
 // MemoryProblem as soon as the count passes `maxMemory`, before anything large is built.
 class StrictReader : public nlohmann::json_sax<json> {
 public:
-    explicit StrictReader(std::optional<uint64_t> maxMemory = std::nullopt) : maxMemory_(maxMemory) {}
+    // `text` is counted too: it is held while the document is built.
+    StrictReader(std::string_view text, std::optional<uint64_t> maxMemory)
+        : maxMemory_(maxMemory), memory_(text.size())
+    {
+    }
 
     uint64_t memory() const { return memory_; }
 
@@ -1291,7 +1295,7 @@ private:
 // place); lets the parser's own syntax errors through.
 json ParseStrict(std::string_view text, const ProjectLimits& limits)
 {
-    StrictReader reader(limits.maxMemory);
+    StrictReader reader(text, limits.maxMemory);
     json::sax_parse(text.begin(), text.end(), &reader);
     return json::parse(text.begin(), text.end());
 }
@@ -1428,7 +1432,7 @@ private:
 
 uint64_t ProjectReadingBytes(std::string_view text)
 {
-    StrictReader reader;
+    StrictReader reader(text, std::nullopt);
     try {
         json::sax_parse(text.begin(), text.end(), &reader);
     } catch (const FileProblem&) {
