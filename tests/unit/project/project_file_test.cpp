@@ -271,9 +271,9 @@ TEST(ProjectFile, ProblemsNameTheirLineAndColumn)
 
 // ---- Large projects ------------------------------------------------------------------------------
 
-// An hour of keyframes at 30 frames a second on three streams of one layer, each at the time a
+// `seconds` of keyframes at 30 frames a second on three streams of one layer, each at the time a
 // plug-in writes it (frames at 44100 units a second, which no decimal holds exactly).
-Project HourOfKeyframes()
+Project KeyframesOnThreeStreams(int32_t seconds)
 {
     Project project;
     std::string error;
@@ -286,7 +286,7 @@ Project HourOfKeyframes()
     Layer& layer = project.FindItem(2)->AsComposition()->layers[0];
     for (int id : {1, 3, 4}) {
         Stream& stream = *layer.FindStream(id);
-        for (int32_t frame = 0; frame < 30 * 3600; ++frame) {
+        for (int32_t frame = 0; frame < 30 * seconds; ++frame) {
             const double shaped = static_cast<double>(frame % 977) / 9.77;
             const StreamValue value = id == 1 ? StreamValue{shaped, 100 - shaped} : StreamValue{shaped};
             stream.keyframes.push_back(Keyframe{Time{frame * 1470 + 7, 44100}, value});
@@ -297,7 +297,7 @@ Project HourOfKeyframes()
 
 TEST(ProjectFile, AnHourOfKeyframesOnThreeStreamsSavesAndReopens)
 {
-    const Project project = HourOfKeyframes();
+    const Project project = KeyframesOnThreeStreams(3600);
     TempFolder folder;
     const std::filesystem::path path = folder / "hour.json";
     std::string error;
@@ -316,7 +316,7 @@ TEST(ProjectFile, AnHourOfKeyframesOnThreeStreamsSavesAndReopens)
 // touched, naming the bound it breaks.
 TEST(ProjectFile, SaveThatCouldNotBeReopenedIsRefused)
 {
-    const Project project = HourOfKeyframes();
+    const Project project = KeyframesOnThreeStreams(60);
     TempFolder folder;
     const std::filesystem::path path = folder / "hour.json";
     WriteText(path, "old");
