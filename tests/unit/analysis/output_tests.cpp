@@ -151,7 +151,10 @@ struct StretchCase {
     float bottom, top;
 };
 
-void PrintTo(const StretchCase& c, std::ostream* os) { *os << "mode " << c.mode << ", " << c.bottom << " to " << c.top; }
+void PrintTo(const StretchCase& c, std::ostream* os)
+{
+    *os << "mode " << c.mode << ", " << c.bottom << " to " << c.top;
+}
 
 class InOutTest : public OutputTest, public ::testing::WithParamInterface<StretchCase> {};
 
