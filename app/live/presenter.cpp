@@ -4,9 +4,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "winlite/winlite.h"
 
@@ -419,7 +421,15 @@ void Presenter::Run(std::promise<std::string>* started)
                 if (!frame.titleBar || frame.popup) flags |= SDL_WINDOW_BORDERLESS;
                 if (frame.popup) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
                 SDL_Window* window = SDL_CreateWindow(top.text.c_str(), top.rect.left, top.rect.top, width, height, flags);
-                if (!window) continue;
+                if (!window) {
+                    // Once for each window, though every frame tries again.
+                    static std::set<std::string> reported;
+                    if (reported.insert(top.text).second) {
+                        std::fprintf(stderr, "tactline-host: cannot show the window \"%s\": %s\n",
+                                     top.text.c_str(), SDL_GetError());
+                    }
+                    continue;
+                }
                 if (frame.resizable) {
                     SDL_SetWindowMinimumSize(window, std::max(1, frame.minWidth), std::max(1, frame.minHeight));
                     if (frame.maxWidth > 0 || frame.maxHeight > 0) {
