@@ -97,9 +97,7 @@ void StopTactlinePressed()
 // "Stereo Channel" or "Mixed Channel": loading needs at least one rendering.
 void ChannelBoxChanged()
 {
-    const bool any =
-        IsItemOn(DialogItem(kItemStereoChannel)) || IsItemOn(DialogItem(kItemMixedChannel));
-    SetItemEnabled(kItemLoad, any);
+    SetItemEnabled(kItemLoad, RenderingChosen());
     UpdateMemoryEstimate();
 }
 
