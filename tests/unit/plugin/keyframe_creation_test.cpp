@@ -1,6 +1,7 @@
 // "Create Keyframes": the frames written and their times, the value of each keyframe by stream type,
 // dimension and mode, the limits, extra layers, a project changed since the selection, and every
 // failing host call of the writing.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -259,6 +260,54 @@ TEST_F(KeyframeTest, SpeedModeAddsTheOutputToTheValueAtTheFirstFrame)
         EXPECT_DOUBLE_EQ(keys[k].value[0], start + out[10 + k]) << k;
     }
     EXPECT_NEAR(CurrentSeconds(), SourceFrameSeconds(10), 1e-9);
+}
+
+// With the stream's own value as the base, the limits apply to the sum: an output that pulls a
+// limited stream down moves it, and one that would push it past a limit stops at the limit.
+TEST_F(KeyframeTest, CurrentValuePlusOutputIsKeptWithinTheLimitsAsASum)
+{
+    struct Case {
+        const char* mode;
+        std::function<void()> set;  // gives the mode a falling or rising output
+        double sign;                // -1: the output falls below 0, +1: it rises above it
+    };
+    const Case kCases[] = {
+        {"Output to Keyframe", [&] {
+             ASSERT_TRUE(host::adm::Check(ItemRef(kItemValueUseCurrent), true));
+             SetField(kItemValueMax, -100.0f);  // channel 1 pushes towards -100
+         }, -1.0},
+        {"Output to Keyframe Speed", [&] {
+             ASSERT_TRUE(host::adm::Check(gData->dialogs.speedModeUseCurrent, true));
+             SetField(kItemSpeedNeutral, -2.0f);
+         }, -1.0},
+        {"Output to Keyframe Speed", [&] {
+             ASSERT_TRUE(host::adm::Check(gData->dialogs.speedModeUseCurrent, true));
+             SetField(kItemSpeedNeutral, 2.0f);
+         }, 1.0},
+    };
+    SetChannelRamp();
+    Pick(kOpacity);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.sign < 0 ? " falling" : " rising"));
+        const host::Stream before = LayerStream(kBeat, kOpacityId);
+        ASSERT_TRUE(before.keyframes.empty());
+        ChooseMode(c.mode);
+        c.set();
+        PressCreate();
+        const std::vector<double> out = Output();
+        const std::vector<host::Keyframe> keys = LayerKeyframes(kBeat, kOpacityId);
+        ASSERT_EQ(static_cast<int32_t>(keys.size()), WrittenFrames());
+        ASSERT_GT(c.sign * out[WrittenFrames() - 1], 20.0);
+        for (int32_t f = 0; f < WrittenFrames(); ++f) {
+            // Opacity stands at 100 within 0 .. 100.
+            EXPECT_DOUBLE_EQ(keys[f].value[0], std::clamp(100.0 + out[f], 0.0, 100.0)) << f;
+        }
+        // The next case starts from the stream as it was.
+        {
+            auto lock = host_->Lock();
+            *LayerAt(kBeat).FindStream(kOpacityId) = before;
+        }
+    }
 }
 
 TEST_F(KeyframeTest, ExtraLayersOfTheSameLayoutReceiveTheTargetsOnce)
