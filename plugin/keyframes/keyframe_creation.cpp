@@ -35,7 +35,6 @@ const char kDisposeStreamError[] = "Internal Error: AEGP_DisposeStream";
 const char kDisposeEffectError[] = "Internal Error: AEGP_DisposeEffect";
 
 const char kNoStreams[] = "No Streams Are Selected";
-const char kProjectChanged[] = "Project change detected. Please re-select streams.";
 const char kLayoutMismatch[] =
     "Some layers selected do not have the same properties or effects. These layers will not "
     "receive keyframes.";
@@ -372,7 +371,7 @@ bool WriteTargets(const KeyframeSuites& k)
         const StreamTarget& target = s.targets[t];
         s.extraLayers[0] = target.layerIndex;
         for (int32_t j = 0; j <= s.extraLayerCount; ++j) {
-            if (j > 0 && LayerLeafCount(s.extraLayers[0]) != LayerLeafCount(s.extraLayers[j])) {
+            if (j > 0 && !SameLayerLayout(s.extraLayers[0], s.extraLayers[j])) {
                 ShowPluginMessageBox(kLayoutMismatch, MB_OK);
                 continue;
             }
@@ -433,7 +432,7 @@ void CreateKeyframes()
     bool failed = false;
     if (CheckProjectChange(failed)) {
         if (!failed) {
-            ShowPluginMessageBox(kProjectChanged, MB_OK);
+            ShowPluginMessageBox(kProjectChangedMessage, MB_OK);
             SetTargetLabel(kNoStreamSelected);
         }
         return;

@@ -52,8 +52,9 @@ bool BuildStreamTree(ADMItemRef treeItem);
 // current selection and the target label updated.
 void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier);
 
-// True when the two trees differ in their leaves or their top-level entries (texts compared over
-// their first 30 characters, regardless of letter case).
+// True when the two trees differ in their leaves (texts compared over their first 30 characters,
+// regardless of letter case) or their top-level entries (the whole texts, and the layer each
+// stands for, so that a layer deleted and another added in its place is a change).
 bool StreamTreesDiffer(ADMItemRef a, ADMItemRef b);
 
 // Rebuilds the hidden reference tree and compares it with the visible one. When they differ the
@@ -62,6 +63,15 @@ bool StreamTreesDiffer(ADMItemRef a, ADMItemRef b);
 // after a failed reference build.
 bool CheckProjectChange(bool& failed);
 bool CheckProjectChange();
+
+// The message of a project found changed under a selection.
+inline constexpr char kProjectChangedMessage[] = "Project change detected. Please re-select streams.";
+
+// True when the visible tree's top-level entries `a` and `b` hold the same entries: as many
+// leaves, each with the same whole text and addressing the same stream or parameter index apart
+// from the layer, so that what is written for one layer's entry lands on the same kind of stream
+// on the other.
+bool SameLayerLayout(int32_t a, int32_t b);
 
 // The number of leaf entries below the visible tree's top-level entry `layerIndex`; -1 when there
 // is no such entry.

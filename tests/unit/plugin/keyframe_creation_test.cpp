@@ -347,6 +347,74 @@ TEST_F(KeyframeTest, ExtraLayersOfAnotherLayoutAreLeftOutWithAMessagePerTarget)
     EXPECT_EQ(static_cast<int32_t>(ParamKeyframes(kCtrl, kNest, 1).size()), WrittenFrames());
 }
 
+// An extra layer whose entries are as many as the target layer's but of other kinds: an "Angle
+// Control" where the target layer has its "Slider Control".
+TEST_F(KeyframeTest, ExtraLayersWithOtherKindsOfEntriesAreLeftOut)
+{
+    {
+        auto lock = host_->Lock();
+        LayerAt(kCopy).effects[0] =
+            host::MakeEffect(*project_.effects.FindByMatchName("HOST Angle Control"));
+    }
+    ASSERT_TRUE(host::adm::Click(gData->streams.okButton));
+    OpenSelection();  // the tree follows the edit
+    Pick(kBass);
+    Pick({kCopyLayer}, true);
+    ASSERT_EQ(gData->streams.extraLayerCount, 1);
+    winlite::ClearTranscript();
+    PressCreate();
+    EXPECT_EQ(Transcript(), std::vector<std::string>{Box(
+        "Some layers selected do not have the same properties or effects. These layers will not "
+        "receive keyframes.")});
+    EXPECT_EQ(static_cast<int32_t>(ParamKeyframes(kCtrl, 0, 1).size()), WrittenFrames());
+    EXPECT_TRUE(ParamKeyframes(kCopy, 0, 1).empty());
+}
+
+// What identifies a layer is the layer and its whole name: a rename past the 30th character of
+// its entry, and a layer deleted and replaced by one of the same names, are project changes.
+TEST_F(KeyframeTest, ALayerRenamedLateInItsNameOrReplacedIsAProjectChange)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // before the pick
+        std::function<void()> change;   // between the pick and "Create Keyframes"
+    };
+    std::string error;
+    const Case kCases[] = {
+        {"renamed past the compared characters",
+         [&] { ASSERT_TRUE(host_->RenameLayer(kBeatComp, kBeat, "Beat 1234567890123456789A", error)); },
+         [&] { ASSERT_TRUE(host_->RenameLayer(kBeatComp, kBeat, "Beat 1234567890123456789B", error)); }},
+        {"deleted and replaced",
+         [] {},
+         [&] {
+             ASSERT_TRUE(host_->DeleteLayer(kBeatComp, kBeat, error));
+             ASSERT_TRUE(host_->AddLayer(kBeatComp, 1, error));  // on top, as layer 0
+             ASSERT_TRUE(host_->RenameLayer(kBeatComp, 0, "Beat", error));
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        c.prepare();
+        ASSERT_TRUE(host::adm::Click(gData->streams.okButton));
+        OpenSelection();
+        ADMHierarchyListRef top = gData->adm.item->GetHierarchyList(Tree());
+        char first[kEntryTextSize] = {};
+        gData->adm.listEntry->GetText(gData->adm.hierarchyList->GetEntry(top, 0), first,
+                                      sizeof first);
+        Pick({first, "Properties", "Rotation (degrees)"});
+        ASSERT_EQ(gData->streams.targetCount, 1);
+        c.change();
+        winlite::ClearTranscript();
+        PressCreate();
+        EXPECT_EQ(Transcript(), std::vector<std::string>{Box(
+                                    "Project change detected. Please re-select streams.")});
+        EXPECT_EQ(gData->streams.targetCount, 0);
+        const std::vector<host::Keyframe> keys = LayerKeyframes(0, kRotationId);
+        EXPECT_LE(keys.size(), 2u);  // at most what the stream had
+    }
+}
+
 TEST_F(KeyframeTest, AProjectChangedSinceTheSelectionEmptiesItAndWritesNothing)
 {
     const std::vector<std::function<void(host::Composition&)>> kChanges = {

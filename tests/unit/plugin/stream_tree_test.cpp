@@ -1,6 +1,8 @@
 // The stream tree and its window: the entries built from the project, the targets and the label a
 // selection gives, the comparison that detects project changes, the window's layout, and every
 // failing host call of building and picking.
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -246,7 +248,7 @@ TEST_F(StreamTreeTest, AtMostFiftySelectedEntriesAreExamined)
     EXPECT_EQ(TargetLabel(), "- Multiple Streams Selected -");
 }
 
-TEST_F(StreamTreeTest, TreesDifferInStructureAndInTheFirstThirtyCharactersOfTexts)
+TEST_F(StreamTreeTest, TreesDifferInStructureInLeafTextsAndInTheLayersThemselves)
 {
     OpenSelection();
     auto differs = [this] {
@@ -254,14 +256,16 @@ TEST_F(StreamTreeTest, TreesDifferInStructureAndInTheFirstThirtyCharactersOfText
         return StreamTreesDiffer(Tree(), gData->streams.referenceTreeItem);
     };
     EXPECT_FALSE(differs());
-    // "Solid - (" and the name: case, and anything from the 31st character on, do not count.
+    // A layer's entry is "Solid - (" and the name: every change of the name counts, its case and
+    // whatever lies past the 30th character included.
     Rename(1, "CTRL");
-    EXPECT_FALSE(differs());
+    EXPECT_TRUE(differs());
     Rename(1, "Ctrl");
+    EXPECT_FALSE(differs());
     Rename(2, "Ctrl Copy 1234567890123A");
     ASSERT_TRUE(BuildStreamTree(Tree()));
     Rename(2, "Ctrl Copy 1234567890123B");
-    EXPECT_FALSE(differs());
+    EXPECT_TRUE(differs());
     Rename(2, "Ctrl Kopy 1234567890123B");
     EXPECT_TRUE(differs());
     Rename(2, "Ctrl Copy 1234567890123A");
@@ -277,6 +281,49 @@ TEST_F(StreamTreeTest, TreesDifferInStructureAndInTheFirstThirtyCharactersOfText
         project_.FindItem(kBeatComp)->AsComposition()->layers.push_back(LayerAt(3));
     }
     EXPECT_TRUE(differs());
+}
+
+// A layer edited while the window is open: the next click finds the project changed, says so,
+// and rebuilds the tree; the loaded sound and the work on it stay.
+TEST_F(StreamTreeTest, AClickAfterALayerEditRebuildsTheTreeAndKeepsTheWork)
+{
+    struct Edit {
+        const char* name;
+        std::function<bool(host::aegp::Host&, std::string&)> apply;
+        size_t layers;  // top-level entries afterwards
+    };
+    const Edit kEdits[] = {
+        {"delete-layer", [](host::aegp::Host& h, std::string& e) {
+             return h.DeleteLayer(kBeatComp, 4, e); }, 4},
+        {"rename-layer", [](host::aegp::Host& h, std::string& e) {
+             return h.RenameLayer(kBeatComp, 2, "Other", e); }, 5},
+        {"add-layer", [](host::aegp::Host& h, std::string& e) {
+             return h.AddLayer(kBeatComp, 2, e); }, 6},
+    };
+    const std::string changed = Box("Project change detected. Please re-select streams.");
+    for (const Edit& edit : kEdits) {
+        SCOPED_TRACE(edit.name);
+        Restart();
+        OpenSelection();
+        Pick({kBeatLayer, "Properties", "Rotation (degrees)"});
+        ASSERT_EQ(gData->streams.targetCount, 1);
+        std::string error;
+        ASSERT_TRUE(edit.apply(*host_, error)) << error;
+        winlite::ClearTranscript();
+        Pick({kCtrlLayer, "Effects", "Slider Control", "Slider ()"}, true);
+        EXPECT_EQ(Transcript(), std::vector<std::string>{changed});
+        EXPECT_EQ(gData->soundReady, 1);
+        EXPECT_NE(gData->samples.mixedSound, nullptr);
+        EXPECT_NE(gData->analysis.outputHandle, nullptr);
+        EXPECT_EQ(gData->streams.targetCount, 0);
+        EXPECT_EQ(TargetLabel(), "No Stream Selected");
+        EXPECT_EQ(TopEntries(Tree()).size(), edit.layers);
+        // The rebuilt tree takes picks again.
+        winlite::ClearTranscript();
+        Pick({kBeatLayer, "Properties", "Rotation (degrees)"});
+        EXPECT_EQ(gData->streams.targetCount, 1);
+        EXPECT_TRUE(Transcript().empty()) << testing::PrintToString(Transcript());
+    }
 }
 
 TEST_F(StreamTreeTest, OpeningAgainRebuildsTheTreeOnlyAfterAProjectChange)
@@ -423,7 +470,12 @@ TEST_F(StreamTreeTest, EveryFailingCallOfAPickIsReported)
         SCOPED_TRACE(std::string(c.failure.call) + "@" + std::to_string(c.failure.nth));
         Restart();
         OpenSelection();
-        Fail(c.failure.call, c.failure.nth);
+        // A click first checks the project, with calls of its own; the pick's calls follow them.
+        Fail(c.failure.call, std::numeric_limits<uint64_t>::max());
+        ASSERT_FALSE(CheckProjectChange());
+        const uint64_t checkCalls = host_->Failures().Calls(c.failure.call);
+        host_->Failures().Clear();
+        Fail(c.failure.call, checkCalls + c.failure.nth);
         Pick(*c.path);
         ExpectReported(c.failure.message, c.failure.leak);
         EXPECT_EQ(gData->streams.targetCount, 0);
