@@ -234,6 +234,30 @@ TEST_F(TactlineLoadTest, TheInputRadiosOfferWhatWasLoaded)
     }
 }
 
+// A release of the analysis blocks that cannot get the memory suite keeps their handles, and a
+// later release frees them: at quit no analysis block is left, however many loads came between.
+TEST_F(TactlineLoadTest, BlocksAMemorySuiteFailureLeftBehindAreFreedLater)
+{
+    ChooseLayer(kStereoLayer, true, true);
+    ASSERT_TRUE(LoadAndAnalyse());
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        Stop();
+        // The next acquisition is the one the new analysis makes to release the old blocks.
+        Fail("AEGP Memory Suite", 1);
+        winlite::ClearTranscript();
+        ASSERT_TRUE(LoadAndAnalyse());
+        ASSERT_EQ(gData->soundReady, 1);
+        EXPECT_NE(gData->analysis.unreleasedBlocks[2 * load], nullptr);
+        EXPECT_NE(gData->analysis.unreleasedBlocks[2 * load + 1], nullptr);
+        host_->Failures().Clear();
+    }
+    Quit();
+    for (const std::string& line : host_->LeakLines()) {
+        EXPECT_EQ(line.find("Data\""), std::string::npos) << line;
+    }
+}
+
 struct NoRenderingCase {
     const char* layer;
     bool stereo;       // loaded first with these boxes
