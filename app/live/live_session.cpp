@@ -138,6 +138,10 @@ struct LiveSession::Impl {
 
     void Deliver(const InputEvent& e)
     {
+        if (e.kind == InputEvent::Kind::Quit) {
+            closeRequested = true;
+            return;
+        }
         if (!IsWindow(e.window)) return;
         if (modal && e.window != modal && e.kind != InputEvent::Kind::Move) return;
         RECT top{};
