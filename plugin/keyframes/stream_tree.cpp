@@ -735,8 +735,12 @@ void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
         ++slot;
         s.targetCount = slot;
     }
-    if (lists->NumberOfSelectedEntriesInHierarchy(top) > 1) {
+    const int32_t selected = lists->NumberOfSelectedEntriesInHierarchy(top);
+    if (selected > 1) {
         SetTargetLabel(kMultipleStreams);
+    } else if (selected == 0) {
+        // The last pick taken off: the label says so rather than keep naming it.
+        SetTargetLabel(kNoStreamSelected);
     }
 }
 

@@ -283,6 +283,35 @@ TEST_F(StreamTreeTest, TreesDifferInStructureInLeafTextsAndInTheLayersThemselves
     EXPECT_TRUE(differs());
 }
 
+// The label follows the selection as it is after each click, also when the last pick is taken
+// off again.
+TEST_F(StreamTreeTest, TheLabelFollowsEveryClickDownToNoPick)
+{
+    const std::vector<std::string> kRotation = {kBeatLayer, "Properties", "Rotation (degrees)"};
+    const std::vector<std::string> kBass = {kCtrlLayer, "Effects", "Slider Control", "Slider ()"};
+    struct Step {
+        const std::vector<std::string>* path;
+        bool add;  // control held
+        int32_t targets;
+        const char* label;
+    };
+    const Step kSteps[] = {
+        {&kRotation, false, 1, "Layer: beat.wav\nStream: Rotation (degrees)"},
+        {&kRotation, true, 0, "No Stream Selected"},
+        {&kBass, true, 1, "Layer: Solid\nStream: Slider ()"},
+        {&kRotation, true, 2, "- Multiple Streams Selected -"},
+        {&kBass, true, 1, "Layer: beat.wav\nStream: Rotation (degrees)"},
+        {&kRotation, true, 0, "No Stream Selected"},
+    };
+    OpenSelection();
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.label);
+        Pick(*step.path, step.add);
+        EXPECT_EQ(gData->streams.targetCount, step.targets);
+        EXPECT_EQ(TargetLabel(), step.label);
+    }
+}
+
 // A layer edited while the window is open: the next click finds the project changed, says so,
 // and rebuilds the tree; the loaded sound and the work on it stay.
 TEST_F(StreamTreeTest, AClickAfterALayerEditRebuildsTheTreeAndKeepsTheWork)
