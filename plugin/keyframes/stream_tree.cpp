@@ -323,6 +323,24 @@ bool AddEffect(TreeSuites& t, ADMHierarchyListRef effects, AEGP_LayerH layer, in
     return ok && !Failed(disposed, kDisposeEffectError);
 }
 
+// The layer's name as the host shows it: its own name, or its source's while it was not renamed.
+const char* ShownLayerName(const char* sourceName, const char* layerName)
+{
+    return layerName[0] ? layerName : sourceName;
+}
+
+// "source - (layer)" with the layer's name as the host shows it; a layer without a source (a
+// camera, a light) by its name alone.
+void FormatLayerEntry(const char* sourceName, const char* layerName, char* text, size_t size)
+{
+    const char* shown = ShownLayerName(sourceName, layerName);
+    if (sourceName[0]) {
+        std::snprintf(text, size, "%s - (%s)", sourceName, shown);
+    } else {
+        std::snprintf(text, size, "%s", shown);
+    }
+}
+
 // The layer's entry with its "Properties" and "Effects".
 bool AddLayer(TreeSuites& t, ADMHierarchyListRef top, AEGP_CompH comp, int32_t layerIndex)
 {
@@ -338,7 +356,7 @@ bool AddLayer(TreeSuites& t, ADMHierarchyListRef top, AEGP_CompH comp, int32_t l
         return false;
     }
     char text[kEntryTextSize];
-    std::snprintf(text, sizeof text, "%s - (%s)", sourceName, layerName);
+    FormatLayerEntry(sourceName, layerName, text, sizeof text);
     ADMListEntryRef layerEntry = AppendEntry(top, text, 0);
     // The layer itself, which a text cannot tell from a new layer of the same names.
     gData->adm.listEntry->SetUserData(layerEntry, layer);
@@ -481,7 +499,9 @@ bool LabelTarget(AEGP_ItemH compItem, const StreamTarget& target, const char* de
     layers->AEGP_GetLayerName(layer, layerName, sourceName);
     char source[kLabelWhole + 1];
     char stream[kLabelWhole + 1];
-    ShortenForLabel(sourceName, source, sizeof source);
+    // A layer without a source goes by its own name.
+    ShortenForLabel(sourceName[0] ? sourceName : ShownLayerName(sourceName, layerName), source,
+                    sizeof source);
     ShortenForLabel(description, stream, sizeof stream);
     char label[2 * kLabelWhole + 32];
     std::snprintf(label, sizeof label, "Layer: %s\nStream: %s", source, stream);
@@ -735,11 +755,10 @@ void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
         ++slot;
         s.targetCount = slot;
     }
-    const int32_t selected = lists->NumberOfSelectedEntriesInHierarchy(top);
-    if (selected > 1) {
+    if (lists->NumberOfSelectedEntriesInHierarchy(top) > 1) {
         SetTargetLabel(kMultipleStreams);
-    } else if (selected == 0) {
-        // The last pick taken off: the label says so rather than keep naming it.
+    } else if (n == 0) {
+        // The click took the last pick off: the label says so rather than keep naming it.
         SetTargetLabel(kNoStreamSelected);
     }
 }

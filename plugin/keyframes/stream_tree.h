@@ -3,7 +3,9 @@
 // yields, the description of that selection in the main dialog's target label, and the check that
 // the project still matches the tree.
 //
-// The tree's levels: one entry per layer ("source - (layer)"), under it "Properties" (the layer
+// The tree's levels: one entry per layer ("source - (layer)", with the layer's name as the host
+// shows it: its source's name while it was not renamed; a layer without a source by its name
+// alone), under it "Properties" (the layer
 // streams that can vary, by identifier) and "Effects" (one entry per effect, holding its
 // animatable parameters, parameter groups nested to any depth); a multi-dimensional stream holds
 // its dimension entries ("X Only", "Y Only", "Z Only" or "Left Only", "Right Only"). Only stream

@@ -168,7 +168,7 @@ TEST_F(StreamTreeTest, APickGivesItsTargetDimensionsAndLabel)
     };
     const Case kCases[] = {
         {{kCamLayer, "Properties", kPosition3D, "Z Only"}, 0, 0, 1, kTargetLayerStream, 3, 1, 255,
-         "Layer: \nStream: Z Only - Position (..."},
+         "Layer: Cam\nStream: Z Only - Position (..."},  // no source: the layer's name
         {{kBeatLayer, "Properties", "Audio Levels (dB) - Left & Right", "Right Only"}, 0, 1, 0,
          kTargetLayerStream, 0, 5, 255, "Layer: beat.wav\nStream: Right Only - Audio ..."},
         {{kBeatLayer, "Properties", "Audio Levels (dB) - Left & Right", "Left Only"}, 1, 0, 0,
@@ -281,6 +281,22 @@ TEST_F(StreamTreeTest, TreesDifferInStructureInLeafTextsAndInTheLayersThemselves
         project_.FindItem(kBeatComp)->AsComposition()->layers.push_back(LayerAt(3));
     }
     EXPECT_TRUE(differs());
+}
+
+// A layer's entry names it as the host shows it: a layer not renamed by its source's name, one
+// without a source by its own name alone.
+TEST_F(StreamTreeTest, LayerEntriesNameTheLayerAsTheHostShowsIt)
+{
+    Rename(0, "");
+    OpenSelection();
+    std::vector<std::string> texts;
+    for (const TreeEntryState& e : TopEntries(Tree())) {
+        texts.push_back(e.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"beat.wav - (beat.wav)", "Solid - (Ctrl)",
+                                                "Solid - (Ctrl Copy)", "Cam", "mono.wav - (Mono)"}));
+    Pick({"Cam", "Properties", kPosition3D});
+    EXPECT_EQ(TargetLabel(), "Layer: Cam\nStream: Position (pixels) -...");
 }
 
 // The label follows the selection as it is after each click, also when the last pick is taken
