@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/script_context.h"
+#include "app/standard_output.h"
 #include "host/adm/drive.h"
 #include "host/project/atomic_file.h"
 #include "sdk/adm.h"
@@ -400,9 +401,8 @@ Outcome DumpItems(ScriptContext&, const Args& args)
     const ADMDialogRef dialog = FindDialogArg(args, 0);
     const std::string text = ItemsJson(DescribeDialog(args, dialog, args.Text(0))).dump(2) + "\n";
     const std::string& path = args.Text(1);
-    if (path == "-") {
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
+    if (IsStandardOutput(path)) {
+        if (!WriteStandardOutput(text)) Fail(args, "cannot write to standard output");
         return Outcome::Ok();
     }
     std::string error;

@@ -20,6 +20,7 @@
 
 #include "app/script.h"
 #include "app/script_context.h"
+#include "app/standard_output.h"
 #include "app/dialog_commands.h"
 #include "app/dialog_toolkit.h"
 #include "app/live/live_session.h"
@@ -262,9 +263,11 @@ int main(int argc, char** argv)
 
     winlite::ClearTranscript();
     if (!options.transcript) {
-        winlite::SetTranscriptListener([](const std::string& line) {
-            std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
+        // Standard output carries a script's "-" output alone; the transcript then goes to stderr.
+        FILE* const transcriptOut = tactline::WritesStandardOutput(commands) ? stderr : stdout;
+        winlite::SetTranscriptListener([transcriptOut](const std::string& line) {
+            std::fprintf(transcriptOut, "%s\n", line.c_str());
+            std::fflush(transcriptOut);
         });
     }
 

@@ -194,6 +194,20 @@ void Presenter::Wake()
     }
 }
 
+bool Presenter::RunOnThread(const std::function<void()>& task)
+{
+    std::future<void> done;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_) return false;
+        tasks_.emplace_back(task);
+        done = tasks_.back().get_future();
+    }
+    Wake();
+    done.wait();
+    return true;
+}
+
 bool Presenter::TakeInput(InputEvent& event)
 {
     std::lock_guard lock(mutex_);
@@ -299,7 +313,21 @@ void Presenter::Run(std::promise<std::string>* started)
         sigemptyset(&action.sa_mask);
         sigaction(kEndSignals[i], &action, &previous[i]);
     }
+    {
+        std::lock_guard lock(mutex_);
+        running_ = true;
+    }
     started->set_value("");
+
+    // The tasks other threads hand over; after the loop, those left run so that no caller waits.
+    auto runTasks = [&] {
+        std::deque<std::packaged_task<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(tasks_);
+        }
+        for (std::packaged_task<void()>& task : tasks) task();
+    };
 
     std::map<HWND, Shown> shown;
     auto windowOf = [&](uint32_t id) -> HWND {
@@ -509,10 +537,16 @@ void Presenter::Run(std::promise<std::string>* started)
             Push(InputEvent{InputEvent::Kind::Quit, nullptr}, true);
         }
         sync();
+        runTasks();
     }
     for (size_t i = 0; i < std::size(kEndSignals); ++i) {
         sigaction(kEndSignals[i], &previous[i], nullptr);
     }
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+    }
+    runTasks();
     for (auto& [hwnd, s] : shown) SDL_DestroyWindow(s.window);
     SDL_StopTextInput();
     wakeEvent_ = 0;
