@@ -841,15 +841,3 @@ bool SameLayerLayout(int32_t a, int32_t b)
     }
     return true;
 }
-
-int32_t LayerLeafCount(int32_t layerIndex)
-{
-    ADMHierarchyListRef top = TopList(gData->streams.streamTreeItem);
-    const ToolkitSuites& adm = gData->adm;
-    if (!top || layerIndex < 0 || layerIndex >= adm.hierarchyList->NumberOfEntries(top)) {
-        return -1;
-    }
-    ADMListEntryRef entry = adm.hierarchyList->GetEntry(top, layerIndex);
-    ADMHierarchyListRef children = adm.listEntry->GetChildList(entry);
-    return children ? adm.hierarchyList->NumberOfLeafEntriesInHierarchy(children) : 1;
-}

@@ -75,10 +75,6 @@ inline constexpr char kProjectChangedMessage[] = "Project change detected. Pleas
 // on the other.
 bool SameLayerLayout(int32_t a, int32_t b);
 
-// The number of leaf entries below the visible tree's top-level entry `layerIndex`; -1 when there
-// is no such entry.
-int32_t LayerLeafCount(int32_t layerIndex);
-
 // Sets the main dialog's target label.
 void SetTargetLabel(const char* text);
 
