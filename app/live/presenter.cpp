@@ -298,6 +298,7 @@ void Presenter::Run(std::promise<std::string>* started)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string reason;
     if (!OpenDesktopVideo(reason)) {
+        SDL_Quit();  // gives back the hints and what the failed attempts left
         started->set_value("cannot open the display (DISPLAY or WAYLAND_DISPLAY): " + reason);
         return;
     }
