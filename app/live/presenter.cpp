@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -109,9 +110,12 @@ void Blit(SDL_Window* window, const winlite::Image& image)
 // A SIGTERM, SIGINT or SIGHUP that has come and not yet been handed to the session. The handler
 // only sets it; the presenter's loop, which wakes at least every 30 ms, turns it into a request
 // to end the session.
-volatile std::sig_atomic_t gEndSignal = 0;
+// A lock-free atomic, so that the handler may set it on any thread and the loop read it on its
+// own.
+std::atomic<bool> gEndSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void NoteEndSignal(int) { gEndSignal = 1; }
+extern "C" void NoteEndSignal(int) { gEndSignal.store(true); }
 
 const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -306,7 +310,7 @@ void Presenter::Run(std::promise<std::string>* started)
     SDL_StartTextInput();
     // SDL's own signal handling is off in this process (the sound output turns it off), so the
     // signals that end a desktop program are caught here, for as long as the windows are shown.
-    gEndSignal = 0;
+    gEndSignal.store(false);
     struct sigaction previous[std::size(kEndSignals)] = {};
     for (size_t i = 0; i < std::size(kEndSignals); ++i) {
         struct sigaction action {};
@@ -533,8 +537,7 @@ void Presenter::Run(std::promise<std::string>* started)
             handle(e);
             while (SDL_PollEvent(&e)) handle(e);
         }
-        if (gEndSignal) {
-            gEndSignal = 0;
+        if (gEndSignal.exchange(false)) {
             Push(InputEvent{InputEvent::Kind::Quit, nullptr}, true);
         }
         sync();

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -104,10 +104,10 @@ TEST(BeginThreadDeathTest, EndThreadOnAnyOtherThreadAborts)
     EXPECT_DEATH(_endthread(), "not started by _beginthread");
 }
 
-size_t ThreadCount()
+// Whether the system still lists the thread: it does until the thread is joined.
+bool ThreadListed(DWORD threadId)
 {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+    return std::filesystem::exists("/proc/self/task/" + std::to_string(threadId));
 }
 
 // A thread that waits to be let go, then runs on for a while before its function returns.
@@ -117,6 +117,7 @@ struct Gate {
     bool open = false;
     std::atomic<bool> started{false};
     std::atomic<bool> returning{false};
+    std::atomic<DWORD> threadId{0};
     bool endEarly = false;
 
     void Open()
@@ -130,6 +131,7 @@ struct Gate {
 unsigned WINAPI PassGate(void* raw)
 {
     auto* gate = static_cast<Gate*>(raw);
+    gate->threadId = GetCurrentThreadId();
     gate->started = true;
     {
         std::unique_lock lock(gate->mutex);
@@ -170,7 +172,6 @@ TEST(BeginThreadEx, AWaitReturnsOnlyOnceTheThreadHasEnded)
 
 TEST(BeginThreadEx, AWaitCoversWhatTheThreadDoesAfterItsFunctionReturned)
 {
-    const size_t before = ThreadCount();
     winlite::DelayThreadEnds(100);
     Gate gate;
     gate.open = true;
@@ -180,7 +181,8 @@ TEST(BeginThreadEx, AWaitCoversWhatTheThreadDoesAfterItsFunctionReturned)
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(WaitForSingleObject(handle, INFINITE), WAIT_OBJECT_0);
     // The system lists a thread until it is joined: the wait has joined it.
-    EXPECT_EQ(ThreadCount(), before);
+    ASSERT_NE(gate.threadId.load(), 0u);
+    EXPECT_FALSE(ThreadListed(gate.threadId.load()));
     EXPECT_EQ(CloseHandle(handle), TRUE);
 }
 
