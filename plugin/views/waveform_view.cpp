@@ -100,7 +100,9 @@ SampleSource ChosenSamples()
     if (IsItemOn(DialogItem(kItemMixedRadio))) {
         source = {s.mixedSamples, 1, 0, s.sampleCount};
     }
-    if (source.count <= 0) {
+    // Only a loaded rendering is read.
+    const bool loaded = source.stride == 1 ? s.mixedLoaded : s.stereoLoaded;
+    if (source.count <= 0 || !loaded) {
         source.buffer = nullptr;
     }
     return source;
