@@ -302,6 +302,9 @@ void Presenter::Run(std::promise<std::string>* started)
     // Window surfaces are plain X11 or Wayland buffers rather than a GL renderer's: winlite's
     // pictures need no acceleration, and no GL driver threads come into the process.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Closing the last window is the host window's own affair (it may ask to save first), so SDL
+    // must not turn it into a quit of the whole session.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     std::string reason;
     if (!OpenDesktopVideo(reason)) {
         SDL_Quit();  // gives back the hints and what the failed attempts left

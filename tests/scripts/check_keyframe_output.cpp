@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     }
     std::vector<double> written;
     for (const nlohmann::json& key : *keys) {
-        written.push_back(key.at("value").at(component).get<double>());
+        written.push_back(key.at(1).at(component).get<double>());  // [time, value]
     }
     const auto [low, high] = std::minmax_element(written.begin() + 1, written.end());
     const double lo = *low, hi = *high;
