@@ -16,7 +16,11 @@ host::ItemId CompositionNamed(ScriptContext& context, const Args& args, std::str
     return item.id;
 }
 
-size_t LayerIndex(const Args& args) { return static_cast<size_t>(args.Integer(1, "the layer index", 0, INT32_MAX)); }
+// The layer numbered by argument 1, counted from 1 as the host window shows them, as an index.
+size_t LayerIndex(const Args& args)
+{
+    return static_cast<size_t>(args.Integer(1, "the layer number", 1, INT32_MAX) - 1);
+}
 
 void Require(bool done, std::string_view command, const std::string& error)
 {
@@ -56,8 +60,8 @@ Outcome AddLayerCommand(ScriptContext& context, const Args& args)
 
 void AddLayerCommands(CommandTable& table)
 {
-    table.Add({"rename-layer", "rename-layer \"COMP\" LAYER-INDEX \"NAME\"", 3, 3, RenameLayerCommand});
-    table.Add({"delete-layer", "delete-layer \"COMP\" LAYER-INDEX", 2, 2, DeleteLayerCommand});
+    table.Add({"rename-layer", "rename-layer \"COMP\" LAYER \"NAME\"", 3, 3, RenameLayerCommand});
+    table.Add({"delete-layer", "delete-layer \"COMP\" LAYER", 2, 2, DeleteLayerCommand});
     table.Add({"add-layer", "add-layer \"COMP\" \"SOURCE-ITEM\"", 2, 2, AddLayerCommand});
 }
 

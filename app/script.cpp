@@ -87,7 +87,13 @@ bool ParseScriptLine(std::string_view line, ScriptCommand& command, std::string&
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::vector<ScriptArg> words;
     size_t i = 0;
-    auto column = [](size_t at) { return "column " + std::to_string(at + 1); };
+    // A problem's column goes to the command, which names it in FILE:LINE:COLUMN.
+    auto fail = [&](size_t at, std::string message) {
+        command.column = static_cast<int>(at + 1);
+        error = std::move(message);
+        return false;
+    };
+    size_t nameAt = 0;
     while (i < line.size()) {
         const char c = line[i];
         if (c == ' ' || c == '\t') {
@@ -95,6 +101,7 @@ bool ParseScriptLine(std::string_view line, ScriptCommand& command, std::string&
             continue;
         }
         if (c == '#') break;  // a comment to the end of the line
+        if (words.empty()) nameAt = i;
         ScriptArg word;
         if (c == '"') {
             const size_t open = i++;
@@ -117,24 +124,19 @@ bool ParseScriptLine(std::string_view line, ScriptCommand& command, std::string&
                 case '\\': word.text += '\\'; break;
                 case 'n': word.text += '\n'; break;
                 default:
-                    error = column(i - 2) + ": unknown escape \\" + std::string(1, e) +
-                            " (\\\", \\n and \\\\ are known)";
-                    return false;
+                    return fail(i - 2, "unknown escape \\" + std::string(1, e) + " (\\\", \\n and \\\\ are known)");
                 }
             }
             if (!closed) {
-                error = column(open) + ": the string is not closed";
-                return false;
+                return fail(open, "the string is not closed");
             }
             if (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-                error = column(i) + ": a space is expected after the closing quote";
-                return false;
+                return fail(i, "a space is expected after the closing quote");
             }
         } else {
             while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
                 if (line[i] == '"') {
-                    error = column(i) + ": a quote inside a word; put the whole argument in quotes";
-                    return false;
+                    return fail(i, "a quote inside a word; put the whole argument in quotes");
                 }
                 word.text += line[i++];
             }
@@ -144,10 +146,8 @@ bool ParseScriptLine(std::string_view line, ScriptCommand& command, std::string&
     command.name.clear();
     command.args.clear();
     if (words.empty()) return true;
-    if (words[0].quoted) {
-        error = "column 1: a command name is expected, not a quoted string";
-        return false;
-    }
+    command.column = static_cast<int>(nameAt + 1);
+    if (words[0].quoted) return fail(nameAt, "a command name is expected, not a quoted string");
     command.name = std::move(words[0].text);
     command.args.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
     return true;
@@ -232,6 +232,7 @@ Outcome WaitUntil(const CommandTable& table, ScriptContext& context, const Args&
     ScriptCommand inner;
     inner.file = args.command().file;
     inner.line = args.command().line;
+    inner.column = args.command().column;
     inner.name = args.Text(1);
     inner.args.assign(args.command().args.begin() + 2, args.command().args.end());
     const CommandDefinition* definition = table.Find(inner.name);

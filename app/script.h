@@ -33,14 +33,16 @@ struct ScriptArg {
 struct ScriptCommand {
     std::string file;  // the script's name in messages ("-e 2" for the second -e command)
     int line = 0;
+    int column = 1;  // where the command's name begins, counted from 1
     std::string name;
     std::vector<ScriptArg> args;
 
-    std::string Where() const { return file + ":" + std::to_string(line); }
+    // FILE:LINE:COLUMN, as compilers and editors read a place.
+    std::string Where() const { return file + ":" + std::to_string(line) + ":" + std::to_string(column); }
 };
 
 // A script error: bad arguments, a missing file, a command that cannot be done. Handlers throw it;
-// the runner reports it as FILE:LINE: message and stops.
+// the runner reports it as FILE:LINE:COLUMN: message and stops.
 class ScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -95,12 +97,12 @@ private:
     std::map<std::string, CommandDefinition, std::less<>> commands_;
 };
 
-// Splits one line into a command; false with `error` (naming the column) on bad syntax, true with
-// an empty name for a blank or comment line.
+// Splits one line into a command; false with `error` on bad syntax (the command's column is then
+// the problem's), true with an empty name for a blank or comment line.
 bool ParseScriptLine(std::string_view line, ScriptCommand& command, std::string& error);
 
 // Parses a whole script and checks each command against the table. On failure returns false with
-// `error` as "FILE:LINE: message".
+// `error` as "FILE:LINE:COLUMN: message".
 bool ParseScript(std::string_view text, const std::string& file, const CommandTable& table,
                  std::vector<ScriptCommand>& commands, std::string& error);
 
@@ -110,7 +112,7 @@ enum class RunStatus {
     Error = 2,              // a command could not be done; nothing after it ran
 };
 
-// Runs the commands in order, writing each failure to `report` as "FILE:LINE: message".
+// Runs the commands in order, writing each failure to `report` as "FILE:LINE:COLUMN: message".
 RunStatus RunCommands(const CommandTable& table, ScriptContext& context,
                       std::span<const ScriptCommand> commands,
                       const std::function<void(const std::string&)>& report);

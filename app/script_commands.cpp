@@ -233,11 +233,14 @@ Outcome Save(ScriptContext& context, const Args& args)
 {
     std::string error;
     auto lock = context.host.Lock();
-    if (!host::SaveProject(context.host.project(), args.Text(0), error)) throw ScriptError("save: " + error);
+    if (!host::SaveProject(context.host.project(), args.Text(0), error, context.host.ProjectReadLimits())) {
+        throw ScriptError("save: " + error);
+    }
     return Outcome::Ok();
 }
 
-// The layer indexes of a copy: one index, or several separated by commas ("0,2").
+// The layer indexes of a copy, from one layer number or several separated by commas ("1,3"),
+// counted from 1 as the host window shows them.
 std::vector<size_t> LayerIndexList(const Args& args, size_t i, const std::string& compName, size_t layerCount)
 {
     const std::string command = args.command().name;
@@ -254,15 +257,15 @@ std::vector<size_t> LayerIndexList(const Args& args, size_t i, const std::string
         } catch (const std::exception&) {
             used = 0;
         }
-        if (part.empty() || used != part.size() || !std::isdigit(static_cast<unsigned char>(part[0]))) {
-            throw ScriptError(command + ": the layer index is a number from 0 or numbers separated by "
+        if (part.empty() || used != part.size() || !std::isdigit(static_cast<unsigned char>(part[0])) || value == 0) {
+            throw ScriptError(command + ": the layer is a number from 1 or numbers separated by "
                               "commas, not " + Quoted(text));
         }
-        if (value >= layerCount) {
+        if (value > layerCount) {
             throw ScriptError(command + ": " + Quoted(compName) + " has " + std::to_string(layerCount) +
                               " layers, so no layer " + std::to_string(value));
         }
-        indexes.push_back(static_cast<size_t>(value));
+        indexes.push_back(static_cast<size_t>(value - 1));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -473,14 +476,12 @@ void AddHostCommands(CommandTable& table)
                RenderSoundCommand});
     table.Add({"dump-memory", "dump-memory \"NAME\" FILE", 2, 2, DumpMemory});
     table.Add({"save", "save FILE", 1, 1, Save});
-    table.Add({"export-keyframes",
-               "export-keyframes \"COMP\" LAYER-INDEX[,LAYER-INDEX...] \"STREAM\"... FILE|-", 4, 64,
+    table.Add({"export-keyframes", "export-keyframes \"COMP\" LAYER[,LAYER...] \"STREAM\"... FILE|-", 4, 64,
                ExportKeyframesCommand});
-    table.Add({"import-keyframes",
-               "import-keyframes \"COMP\" LAYER-INDEX[,LAYER-INDEX...] \"STREAM\"... FILE|-", 4, 64,
+    table.Add({"import-keyframes", "import-keyframes \"COMP\" LAYER[,LAYER...] \"STREAM\"... FILE|-", 4, 64,
                ImportKeyframesCommand});
     table.Add({"expect-same-keyframes",
-               "expect-same-keyframes \"COMP\" LAYER-INDEX \"STREAM\" LAYER-INDEX \"STREAM\" TOLERANCE", 6, 6,
+               "expect-same-keyframes \"COMP\" LAYER \"STREAM\" LAYER \"STREAM\" TOLERANCE", 6, 6,
                ExpectSameKeyframes});
     table.Add({"wait", "wait MS", 1, 1, Wait});
     table.Add({"wait-until", "wait-until MS COMMAND ARGUMENT...", 2, 64,

@@ -1,9 +1,8 @@
 // tactline-host: the compositing host on the command line. It opens a project, loads the general
 // plug-ins of a folder, runs host scripts against them and checks their expectations; docs/host.md
-// describes the options and the script language.
+// describes the options (app/command_line.h reads them) and the script language.
 //
-//   tactline-host [--project FILE] [--plugins DIR] [--audio virtual|sdl|none] [--fail RULE]...
-//                 [--memory-limit BYTES] [--transcript FILE] [--live] [-e COMMAND]... [SCRIPT]...
+//   tactline-host [OPTION]... [-e COMMAND | SCRIPT]...
 //   tactline-host --pipl FILE
 //   tactline-host --list-failure-names
 //
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/script.h"
 #include "app/script_context.h"
 #include "app/standard_output.h"
@@ -40,118 +40,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
-    "usage: tactline-host [--project FILE] [--plugins DIR] [--audio virtual|sdl|none] [--fail RULE]...\n"
-    "                     [--memory-limit BYTES] [--transcript FILE] [--live] [-e COMMAND]... [SCRIPT]...\n"
-    "       tactline-host --pipl FILE\n"
-    "       tactline-host --list-failure-names\n";
-
-struct Source {
-    bool inline_ = false;  // a -e command rather than a script file
-    std::string text;      // the command, or the script's path
-};
-
-struct Options {
-    std::optional<std::string> project;
-    std::string plugins = TACTLINE_PLUGIN_DIR;
-    bool pluginsGiven = false;
-    winlite::WaveBackend audio = winlite::WaveBackend::Virtual;
-    std::vector<std::string> failures;
-    std::optional<uint64_t> memoryLimit;
-    std::optional<std::string> transcript;
-    std::vector<Source> sources;
-    std::optional<std::string> pipl;
-    bool live = false;  // a desktop session (app/live)
-    bool listFailureNames = false;
-};
-
 void Complain(const std::string& message) { std::fprintf(stderr, "tactline-host: %s\n", message.c_str()); }
-
-// A byte count, optionally with the suffix K, M or G (powers of 1024).
-bool ParseBytes(std::string text, uint64_t& bytes)
-{
-    uint64_t factor = 1;
-    if (!text.empty()) {
-        switch (text.back()) {
-        case 'K': case 'k': factor = uint64_t{1} << 10; break;
-        case 'M': case 'm': factor = uint64_t{1} << 20; break;
-        case 'G': case 'g': factor = uint64_t{1} << 30; break;
-        default: break;
-        }
-        if (factor != 1) text.pop_back();
-    }
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 15) {
-        return false;
-    }
-    const uint64_t count = std::stoull(text);
-    if (count > UINT64_MAX / factor) {
-        return false;  // it would wrap
-    }
-    bytes = count * factor;
-    return true;
-}
-
-bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--project") {
-            if (!value(v)) return false;
-            options.project = v;
-        } else if (arg == "--plugins") {
-            if (!value(options.plugins)) return false;
-            options.pluginsGiven = true;
-        } else if (arg == "--audio") {
-            if (!value(v)) return false;
-            if (!winlite::ParseWaveBackend(v, options.audio)) {
-                error = "--audio must be virtual, sdl or none, not \"" + v + "\"";
-                return false;
-            }
-        } else if (arg == "--fail") {
-            if (!value(v)) return false;
-            options.failures.push_back(v);
-        } else if (arg == "--memory-limit") {
-            if (!value(v)) return false;
-            uint64_t bytes = 0;
-            if (!ParseBytes(v, bytes)) {
-                error = "--memory-limit must be a byte count (with K, M or G), not \"" + v + "\"";
-                return false;
-            }
-            options.memoryLimit = bytes;
-        } else if (arg == "--transcript") {
-            if (!value(v)) return false;
-            options.transcript = v;
-        } else if (arg == "-e") {
-            if (!value(v)) return false;
-            options.sources.push_back(Source{true, v});
-        } else if (arg == "--pipl") {
-            if (!value(v)) return false;
-            options.pipl = v;
-        } else if (arg == "--live") {
-            options.live = true;
-        } else if (arg == "--list-failure-names") {
-            options.listFailureNames = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return false;
-        } else {
-            options.sources.push_back(Source{false, arg});
-        }
-    }
-    return true;
-}
 
 int ShowPipl(const std::string& path)
 {
@@ -193,12 +82,25 @@ bool ReadText(const std::string& path, std::string& text, std::string& error)
 
 int main(int argc, char** argv)
 {
-    Options options;
+    tactline::CommandLine options;
+    options.plugins = TACTLINE_PLUGIN_DIR;
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) {
+    if (!tactline::ParseCommandLine(argc, argv, options, error)) {
         Complain(error);
-        std::fputs(kUsage, stderr);
+        std::fputs(tactline::UsageText().c_str(), stderr);
         return kExitUsage;
+    }
+    if (options.version) {
+        std::fputs(tactline::VersionText().c_str(), stdout);
+        return 0;
+    }
+    if (options.help) {
+        tactline::CommandTable all;
+        tactline::AddHostCommands(all);
+        tactline::AddDialogCommands(all);
+        tactline::live::AddLiveCommands(all);
+        std::fputs(tactline::HelpText(all).c_str(), stdout);
+        return 0;
     }
     if (options.pipl) return ShowPipl(*options.pipl);
 
@@ -207,7 +109,9 @@ int main(int argc, char** argv)
     host::Project project;
     // A live session shows a project that does not load in its window, with nothing to save.
     tactline::live::LiveSetup liveSetup{options.project, {}};
-    if (options.project && !host::LoadProject(*options.project, project, error)) {
+    host::ProjectLimits projectLimits;
+    projectLimits.maxMemory = options.memoryLimit ? *options.memoryLimit : host::aegp::DefaultMemoryLimit();
+    if (options.project && !host::LoadProject(*options.project, project, error, projectLimits)) {
         Complain(error);
         if (!options.live) return kExitUsage;
         project = host::Project{};
@@ -215,7 +119,7 @@ int main(int argc, char** argv)
     }
 
     host::aegp::HostOptions hostOptions;
-    hostOptions.memoryLimit = options.memoryLimit ? *options.memoryLimit : host::aegp::DefaultMemoryLimit();
+    hostOptions.memoryLimit = projectLimits.maxMemory;
     host::aegp::Host host(project, hostOptions);
     tactline::ServeDialogToolkit(host);
     if (options.listFailureNames) {
@@ -244,7 +148,7 @@ int main(int argc, char** argv)
     // Every script is parsed before anything runs, so a syntax error costs nothing.
     std::vector<tactline::ScriptCommand> commands;
     int inlineCount = 0;
-    for (const Source& source : options.sources) {
+    for (const tactline::ScriptSource& source : options.sources) {
         std::string text = source.text;
         std::string name = source.text;
         if (source.inline_) {

@@ -14,4 +14,10 @@ ffmpeg -nostdin -loglevel error -y -i "$out/sounds/beat.wav" -c:a aac -b:a 256k 
 cp examples/beat/project.json "$out/project.json"
 "$bin/app/tactline-host" --project "$out/project.json" examples/beat/example.script
 "$bin/app/winlite-demo" "$out/winlite-demo.png"
+# The README shows the waveform view from docs/images/, so that a fresh clone has it; a run that
+# draws it differently puts the new picture there, for the change to be committed with its cause.
+if ! cmp -s "$out/waveform-view.png" docs/images/waveform-view.png; then
+  cp "$out/waveform-view.png" docs/images/waveform-view.png
+  echo "run-example: docs/images/waveform-view.png changed"
+fi
 echo "run-example: results in $out/"

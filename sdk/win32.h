@@ -682,6 +682,26 @@ DWORD WINAPI GetCurrentThreadId(void);
 // returns or calls _endthread.
 uintptr_t _beginthread(void (*start)(void*), unsigned stackSize, void* argument);
 [[noreturn]] void _endthread(void);
+// Starts `start(argument)` on a new thread and returns a handle to it, 0 on failure (`security`
+// must be null; an `initFlag` other than 0, a suspended start, fails). The thread's id goes to
+// `threadId` when it is not null. The thread ends when `start` returns or calls _endthreadex; the
+// handle is signalled once it has ended, so that WaitForSingleObject on it returns only when none
+// of the thread's own code runs any more. CloseHandle gives the handle back.
+uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned(WINAPI* start)(void*),
+                         void* argument, unsigned initFlag, unsigned* threadId);
+[[noreturn]] void _endthreadex(unsigned exitCode);
+
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+// Waits until the object (a thread handle from _beginthreadex) is signalled or the milliseconds
+// have passed (INFINITE: no limit): WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a handle that
+// is not open or a thread that waits for itself.
+DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
+// Gives an open handle back; a thread whose handle is closed before it ended runs on to its end.
+// FALSE for a handle that is not open.
+BOOL WINAPI CloseHandle(HANDLE object);
 
 // ---- Wave-out ------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "winlite/wave_sdl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace winlite {
@@ -15,6 +16,12 @@ namespace {
 // in small steps.
 constexpr Uint16 kFramesPerTransfer = 512;
 
+// The caller learns only MMSYSERR_NODRIVER; the person learns SDL's own reason on standard error.
+void ReportSdlFailure(const char* step)
+{
+    std::fprintf(stderr, "winlite: cannot %s through SDL: %s\n", step, SDL_GetError());
+}
+
 }  // namespace
 
 std::unique_ptr<SdlOutput> SdlOutput::Open(const WAVEFORMATEX& format, MMRESULT& result)
@@ -23,6 +30,7 @@ std::unique_ptr<SdlOutput> SdlOutput::Open(const WAVEFORMATEX& format, MMRESULT&
     // SDL's audio alone needs no signal handlers; the host keeps its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        ReportSdlFailure("start the sound output");
         return nullptr;
     }
     std::unique_ptr<SdlOutput> output(new SdlOutput());
@@ -54,6 +62,7 @@ bool SdlOutput::OpenDevice()
     // No allowed changes: SDL converts to whatever the device really plays.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &spec_, &obtained, 0);
     if (device_ == 0) {
+        ReportSdlFailure("open the sound device");
         return false;
     }
     silence_ = obtained.silence;

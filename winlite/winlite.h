@@ -87,6 +87,11 @@ void AdvanceWaveClock(uint32_t milliseconds);
 // and any backend, fail with MMSYSERR_ERROR. 0 ends a run of failures early.
 void FailWavePositionQueries(uint32_t count);
 
+// A thread slow to leave: every thread started by _beginthread or _beginthreadex from now on
+// waits this many milliseconds after its function has returned before it ends, as a thread
+// preempted on its way out may. 0 (the default) ends them at once.
+void DelayThreadEnds(uint32_t milliseconds);
+
 // ---- Live presentation ---------------------------------------------------------------------------
 // What a presenter needs to show winlite's windows on a real desktop: the top-level windows as they
 // stand, a signal whenever the user-interface thread has work, and handlers that let a person answer

@@ -59,6 +59,10 @@ struct HostWindow::State {
     // What the left button went down on; a release acts only on the same target, so a release
     // whose press was dropped (during a load) or began elsewhere does nothing.
     std::optional<int> pressed;
+    // The project as last opened or saved: the project differs from it when it has unsaved changes.
+    host::Project saved;
+    bool modified = false;
+    bool control = false;  // a Control key is held (for Ctrl+S)
     ClipboardAccess clipboard;
 
     State(ScriptContext& c, LiveSetup s, std::function<void()> onClose)
@@ -79,10 +83,10 @@ struct HostWindow::State {
             for (size_t l = 0; l < c->layers.size(); ++l) {
                 const host::Layer& layer = c->layers[l];
                 std::string name = layer.name;
-                if (name.empty() && layer.source) {
-                    for (const host::Item& source : project.items) {
-                        if (source.id == *layer.source) name = source.name;
-                    }
+                const host::Item* source = layer.source ? project.FindItem(*layer.source) : nullptr;
+                if (name.empty() && source) name = source->name;
+                if (source && source->AsFootage() && context.host.IsMissing(*source->AsFootage())) {
+                    name += "  (missing: " + source->AsFootage()->soundFile.filename().string() + ")";
                 }
                 rows.push_back(Row{Row::Kind::Layer, item.id, l, {}, "    " + std::to_string(l + 1) + "  " + name});
                 if (this->layer != l) continue;
@@ -137,6 +141,101 @@ struct HostWindow::State {
         }
         buttons = std::move(now);
         return changed;
+    }
+
+    // The title: the host's name and the project's file, after a "*" while it has unsaved changes.
+    void ShowTitle()
+    {
+        std::string title = std::string(modified ? "*" : "") + "Tactline Host";
+        if (setup.projectPath) title += " - " + *setup.projectPath;
+        SetWindowTextA(hwnd, title.c_str());
+    }
+
+    // Compares the project with what was last opened or saved, and marks the title when that
+    // changes; true when the project has unsaved changes.
+    bool CheckModified()
+    {
+        bool now = false;
+        if (ProjectUsable()) {
+            auto lock = context.host.Lock();
+            now = !(context.host.project() == saved);
+        }
+        if (now != modified) {
+            modified = now;
+            ShowTitle();
+        }
+        return modified;
+    }
+
+    void TakeSnapshot()
+    {
+        {
+            auto lock = context.host.Lock();
+            saved = context.host.project();
+        }
+        CheckModified();
+    }
+
+    // Says what plug-ins wrote through the keyframe suite since the last look, as the status.
+    void ReportKeyframeWrites()
+    {
+        host::aegp::Host::KeyframeWrites writes;
+        {
+            auto lock = context.host.Lock();
+            writes = context.host.TakeKeyframeWrites();
+        }
+        if (writes.keyframes == 0) return;
+        SetStatus("Wrote " + std::to_string(writes.keyframes) + (writes.keyframes == 1 ? " keyframe" : " keyframes") +
+                  " onto " + std::to_string(writes.streams) + (writes.streams == 1 ? " stream" : " streams"));
+    }
+
+    // Saves to `target` (the project's file, or the one typed in for Save As, which then becomes the
+    // project's file); true when the project was saved.
+    bool SaveTo(const std::string& target)
+    {
+        std::string error;
+        bool done = false;
+        {
+            auto lock = context.host.Lock();
+            done = host::SaveProject(context.host.project(), target, error, context.host.ProjectReadLimits());
+        }
+        SetStatus(done ? "Saved the project to " + Quoted(target) : "Not saved: " + error);
+        if (done) {
+            setup.projectPath = target;
+            ShowTitle();
+            TakeSnapshot();
+        }
+        return done;
+    }
+
+    // Saves to the project's file; without one, asks for a file through Save As.
+    bool Save()
+    {
+        if (!ProjectUsable()) return false;
+        if (!setup.projectPath) {
+            SetStatus("Type the file to save to in the File field, then press Save As\x85");
+            return false;
+        }
+        return SaveTo(*setup.projectPath);
+    }
+
+    // Closing the window: with unsaved changes it asks first; Yes saves and closes (unless the
+    // save fails), No closes without saving, Cancel keeps the window open.
+    void Close()
+    {
+        if (CheckModified()) {
+            const std::string name = setup.projectPath ? Quoted(*setup.projectPath) : std::string("the new project");
+            const int answer = MessageBoxA(hwnd,
+                                           ("Save the changes to " + name +
+                                            " before closing?\n\nYes saves them, No discards them, Cancel goes back.")
+                                               .c_str(),
+                                           "Tactline Host", MB_YESNOCANCEL | MB_ICONWARNING);
+            if (answer == IDCANCEL || (answer == IDYES && !Save())) {
+                if (answer == IDCANCEL) SetStatus("Not closed: the changes are still unsaved");
+                return;
+            }
+        }
+        if (closed) closed();
     }
 
     void SetStatus(std::string text)
@@ -230,20 +329,15 @@ struct HostWindow::State {
                 if (context.host.IsCommandEnabled(b.command)) context.host.DispatchCommand(b.command);
                 break;
             case Action::Save:
-            case Action::SaveAs: {
-                const std::string target = b.action == Action::Save ? *setup.projectPath : file;
-                if (target.empty()) {
+                Save();
+                break;
+            case Action::SaveAs:
+                if (file.empty()) {
                     SetStatus("Type the file to save to in the File field, then press Save As\x85");
                     return;
                 }
-                bool saved = false;
-                {
-                    auto lock = context.host.Lock();
-                    saved = host::SaveProject(context.host.project(), target, error);
-                }
-                SetStatus(saved ? "Saved the project to " + Quoted(target) : "Not saved: " + error);
+                SaveTo(file);
                 break;
-            }
             case Action::Export: {
                 if (file.empty()) {
                     SetStatus("Type the file to export to in the File field, then press Export Keyframes\x85");
@@ -381,10 +475,18 @@ LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             s->Type(static_cast<char>(wParam));
             return 0;
         case WM_KEYDOWN:
+            if (wParam == VK_CONTROL) s->control = true;
             if (wParam == VK_BACK) s->Type('\b');
+            if (wParam == 'S' && s->control) {
+                s->Save();
+                s->BuildButtons();
+            }
+            return 0;
+        case WM_KEYUP:
+            if (wParam == VK_CONTROL) s->control = false;
             return 0;
         case WM_CLOSE:
-            if (s->closed) s->closed();
+            s->Close();
             return 0;
         default:
             return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -415,6 +517,7 @@ HostWindow::HostWindow(ScriptContext& context, const LiveSetup& setup, std::func
     }
     state_->BuildRows();
     state_->BuildButtons();
+    state_->TakeSnapshot();
     ShowWindow(state_->hwnd, SW_SHOW);
 }
 
@@ -445,6 +548,8 @@ void HostWindow::Refresh()
     bool changed = before.size() != state_->rows.size();
     for (size_t i = 0; !changed && i < before.size(); ++i) changed = before[i] != state_->rows[i].text;
     if (state_->BuildButtons() || changed) InvalidateRect(state_->hwnd, nullptr, FALSE);
+    state_->ReportKeyframeWrites();
+    state_->CheckModified();
 }
 
 std::string HostWindow::Status() const { return state_->status; }

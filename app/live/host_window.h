@@ -12,7 +12,9 @@
 // clipboard, "Paste Keyframes..." pastes the clipboard's keyframe text onto the chosen stream as
 // import-keyframes does; both say in the status line what they did. A project that did not load
 // shows its error, and nothing is written.
-// Closing the window ends the session.
+// Ctrl+S saves. While the project differs from what was last opened or saved, the title begins
+// with "*"; closing the window then asks Yes (save) / No (discard) / Cancel before it ends the
+// session. After a plug-in writes keyframes the status line says how many, onto how many streams.
 #pragma once
 
 #include <functional>

@@ -141,6 +141,11 @@ struct LiveSession::Impl {
 
     void Deliver(const InputEvent& e)
     {
+        // The session's end comes before any window or modal loop is asked.
+        if (e.kind == InputEvent::Kind::Quit) {
+            closeRequested = true;
+            return;
+        }
         if (!IsWindow(e.window)) return;
         if (modal && e.window != modal && e.kind != InputEvent::Kind::Move) return;
         RECT top{};
@@ -150,6 +155,8 @@ struct LiveSession::Impl {
         static const UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
         static const WPARAM kBit[] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
         switch (e.kind) {
+            case InputEvent::Kind::Quit:
+                return;
             case InputEvent::Kind::Close:
                 SendMessageA(e.window, WM_CLOSE, 0, 0);
                 return;

@@ -4,9 +4,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <set>
 
 #include "winlite/winlite.h"
 
@@ -102,6 +107,49 @@ void Blit(SDL_Window* window, const winlite::Image& image)
         SDL_UnlockSurface(surface);
     }
     SDL_UpdateWindowSurface(window);
+}
+
+// A SIGTERM, SIGINT or SIGHUP that has come and not yet been handed to the session. The handler
+// only sets it; the presenter's loop, which wakes at least every 30 ms, turns it into a request
+// to end the session.
+// A lock-free atomic, so that the handler may set it on any thread and the loop read it on its
+// own.
+std::atomic<bool> gEndSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void NoteEndSignal(int) { gEndSignal.store(true); }
+
+const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Opens SDL's video on a desktop driver only: X11 where DISPLAY is set, Wayland where
+// WAYLAND_DISPLAY is (each tried in that order, or only the one SDL_VIDEODRIVER names). SDL would
+// otherwise fall back to an off-screen driver when the display does not answer, and the session
+// would run with no window a person could see. False with SDL's reason for each driver tried.
+bool OpenDesktopVideo(std::string& reason)
+{
+    struct Driver {
+        const char* name;
+        const char* variable;
+    };
+    static const Driver kDrivers[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    for (const Driver& driver : kDrivers) {
+        const char* display = std::getenv(driver.variable);
+        if (!display || !*display || (chosen && *chosen && std::strcmp(chosen, driver.name) != 0)) {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.name);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        if (!reason.empty()) reason += "; ";
+        reason += std::string(driver.name) + ": " + SDL_GetError();
+    }
+    if (reason.empty()) {
+        reason = std::string("SDL_VIDEODRIVER=") + (chosen ? chosen : "") +
+                 " is not a desktop driver (x11 with DISPLAY, wayland with WAYLAND_DISPLAY)";
+    }
+    return false;
 }
 
 }  // namespace
@@ -254,12 +302,27 @@ void Presenter::Run(std::promise<std::string>* started)
     // Window surfaces are plain X11 or Wayland buffers rather than a GL renderer's: winlite's
     // pictures need no acceleration, and no GL driver threads come into the process.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        started->set_value(std::string("cannot open the display (DISPLAY or WAYLAND_DISPLAY): ") + SDL_GetError());
+    // Closing the last window is the host window's own affair (it may ask to save first), so SDL
+    // must not turn it into a quit of the whole session.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    std::string reason;
+    if (!OpenDesktopVideo(reason)) {
+        SDL_Quit();  // gives back the hints and what the failed attempts left
+        started->set_value("cannot open the display (DISPLAY or WAYLAND_DISPLAY): " + reason);
         return;
     }
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
+    // SDL's own signal handling is off in this process (the sound output turns it off), so the
+    // signals that end a desktop program are caught here, for as long as the windows are shown.
+    gEndSignal.store(false);
+    struct sigaction previous[std::size(kEndSignals)] = {};
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+        struct sigaction action {};
+        action.sa_handler = NoteEndSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(kEndSignals[i], &action, &previous[i]);
+    }
     {
         std::lock_guard lock(mutex_);
         running_ = true;
@@ -290,6 +353,10 @@ void Presenter::Run(std::promise<std::string>* started)
             return;
         }
         switch (e.type) {
+            case SDL_QUIT:
+                // The desktop's quit: the session ends as when the host window is closed.
+                Push(InputEvent{InputEvent::Kind::Quit, nullptr}, true);
+                return;
             case SDL_WINDOWEVENT: {
                 HWND hwnd = windowOf(e.window.windowID);
                 if (!hwnd) return;
@@ -419,7 +486,15 @@ void Presenter::Run(std::promise<std::string>* started)
                 if (!frame.titleBar || frame.popup) flags |= SDL_WINDOW_BORDERLESS;
                 if (frame.popup) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
                 SDL_Window* window = SDL_CreateWindow(top.text.c_str(), top.rect.left, top.rect.top, width, height, flags);
-                if (!window) continue;
+                if (!window) {
+                    // Once for each window, though every frame tries again.
+                    static std::set<std::string> reported;
+                    if (reported.insert(top.text).second) {
+                        std::fprintf(stderr, "tactline-host: cannot show the window \"%s\": %s\n",
+                                     top.text.c_str(), SDL_GetError());
+                    }
+                    continue;
+                }
                 if (frame.resizable) {
                     SDL_SetWindowMinimumSize(window, std::max(1, frame.minWidth), std::max(1, frame.minHeight));
                     if (frame.maxWidth > 0 || frame.maxHeight > 0) {
@@ -475,8 +550,14 @@ void Presenter::Run(std::promise<std::string>* started)
             handle(e);
             while (SDL_PollEvent(&e)) handle(e);
         }
+        if (gEndSignal.exchange(false)) {
+            Push(InputEvent{InputEvent::Kind::Quit, nullptr}, true);
+        }
         sync();
         runTasks();
+    }
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+        sigaction(kEndSignals[i], &previous[i], nullptr);
     }
     {
         std::lock_guard lock(mutex_);

@@ -36,7 +36,8 @@
 namespace tactline::live {
 
 struct InputEvent {
-    enum class Kind { MouseDown, MouseUp, MouseMove, Wheel, KeyDown, KeyUp, Text, Close, Resize, Move };
+    // Quit: the session is asked to end (a signal or the desktop's quit), with no window.
+    enum class Kind { MouseDown, MouseUp, MouseMove, Wheel, KeyDown, KeyUp, Text, Close, Resize, Move, Quit };
     InputEvent() = default;
     InputEvent(Kind k, HWND w, int atX = 0, int atY = 0, int b = 0) : kind(k), window(w), x(atX), y(atY), button(b) {}
     Kind kind = Kind::MouseMove;

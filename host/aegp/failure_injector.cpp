@@ -111,4 +111,13 @@ std::optional<int32_t> FailureInjector::ShouldFail(std::string_view name)
     return result;
 }
 
+uint64_t FailureInjector::Calls(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_) {
+        if (entry.rule.name == name) return entry.calls;
+    }
+    return 0;
+}
+
 }  // namespace host::aegp

@@ -40,6 +40,9 @@ public:
     // Counts one call of `name` and tells whether it fails, with which code. With several rules
     // for one name the first that matches decides; each rule counts the calls since it was added.
     std::optional<int32_t> ShouldFail(std::string_view name);
+    // The calls of `name` that its first rule has counted since it was added; 0 without a rule.
+    // A rule whose N-th call never comes measures how often an operation is called.
+    uint64_t Calls(std::string_view name) const;
 
 private:
     struct Entry {

@@ -1,9 +1,12 @@
 // AEGP Footage Suite 5 (a footage item's main footage and its sound file's format) and AEGP Sound
 // Data Suite 1 (the rendered sound objects that AEGP_RenderNewItemSoundData hands out).
 #include "host/aegp/host_state.h"
+#include "sdk/win32.h"
 
 namespace host::aegp {
 namespace {
+
+constexpr char kHostCaption[] = "Tactline Host";
 
 A_Err AEGP_GetMainFootageFromItem(AEGP_ItemH item, AEGP_FootageH* footage)
 {
@@ -20,9 +23,18 @@ A_Err AEGP_GetMainFootageFromItem(AEGP_ItemH item, AEGP_FootageH* footage)
     });
 }
 
+// The host's own report of footage whose sound file cannot be opened, shown to the person before
+// the failing call returns to the plug-in, as a host reports missing footage: which footage, which
+// file and why. Shown outside the host's lock, since a live message box runs the message loop.
+void ReportMissingFootage(const std::string& text)
+{
+    MessageBoxA(nullptr, text.c_str(), kHostCaption, MB_OK | MB_ICONERROR);
+}
+
 A_Err AEGP_GetFootageSoundDataFormat(AEGP_FootageH footage, AEGP_SoundDataFormat* format)
 {
-    return Serve("AEGP_GetFootageSoundDataFormat", [&](HostState& s) -> A_Err {
+    std::string missing;
+    const A_Err err = Serve("AEGP_GetFootageSoundDataFormat", [&](HostState& s) -> A_Err {
         if (!format) return s.Refuse("AEGP_GetFootageSoundDataFormat", "no place for the format");
         Item* it = s.FindFootageItem(footage);
         if (!it) return s.Refuse("AEGP_GetFootageSoundDataFormat", "not a live footage handle");
@@ -32,6 +44,7 @@ A_Err AEGP_GetFootageSoundDataFormat(AEGP_FootageH footage, AEGP_SoundDataFormat
         if (!file) return A_Err_NONE;
         if (!file->ok()) {
             s.Diagnose("AEGP_GetFootageSoundDataFormat: " + file->status().message);
+            missing = "The footage \"" + it->name + "\" is missing its sound file: " + file->status().message;
             return A_Err_GENERIC;
         }
         // The file's own rate and channels; the host hands its sound out as signed 16-bit samples.
@@ -39,6 +52,8 @@ A_Err AEGP_GetFootageSoundDataFormat(AEGP_FootageH footage, AEGP_SoundDataFormat
         format->num_channelsL = file->channels();
         return A_Err_NONE;
     });
+    if (!missing.empty()) ReportMissingFootage(missing);
+    return err;
 }
 
 const AEGP_FootageSuite5 kFootageSuite5 = {AEGP_GetMainFootageFromItem, AEGP_GetFootageSoundDataFormat};

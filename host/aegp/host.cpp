@@ -380,4 +380,20 @@ std::unique_lock<std::mutex> Host::Lock() const { return std::unique_lock(state_
 
 Project& Host::project() { return state_->project; }
 
+bool Host::IsMissing(const Footage& footage)
+{
+    const std::shared_ptr<const audio::SoundFile> file = state_->SoundFileOf(footage);
+    return file && !file->ok();
+}
+
+Host::KeyframeWrites Host::TakeKeyframeWrites()
+{
+    const KeyframeWrites writes{state_->keyframesWritten, state_->streamsWritten.size()};
+    state_->keyframesWritten = 0;
+    state_->streamsWritten.clear();
+    return writes;
+}
+
+ProjectLimits Host::ProjectReadLimits() const { return ProjectLimits{kMaxProjectBytes, state_->options.memoryLimit}; }
+
 }  // namespace host::aegp

@@ -21,6 +21,7 @@
 #include "host/aegp/failure_injector.h"
 #include "host/audio/sound_data.h"
 #include "host/project/project.h"
+#include "host/project/project_file.h"
 #include "sdk/aegp.h"
 
 namespace host::aegp {
@@ -135,6 +136,19 @@ public:
     // while using it: the playback thread may be in a suite call.
     std::unique_lock<std::mutex> Lock() const;
     Project& project();
+    // The limits under which projects are read and saved with this host: the file size limit and
+    // the host's memory limit, so that every project it saves it can open again.
+    ProjectLimits ProjectReadLimits() const;
+    // Whether `footage` names a sound file that cannot be opened (the item flag
+    // AEGP_ItemFlag_MISSING). Call with Lock() held, as for project().
+    bool IsMissing(const Footage& footage);
+    // What plug-ins wrote through the keyframe suite since the last call: how many keyframes, onto
+    // how many streams. Call with Lock() held.
+    struct KeyframeWrites {
+        uint64_t keyframes = 0;
+        size_t streams = 0;
+    };
+    KeyframeWrites TakeKeyframeWrites();
 
     HostState& state() { return *state_; }
 

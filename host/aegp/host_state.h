@@ -227,6 +227,10 @@ struct HostState {
     HandleTable<EffectRecord> effects{tokens};
     HandleTable<SoundRecord> sounds{tokens};
     HandleTable<KeyframeAddRecord> keyframeAdds{tokens};
+    // Keyframes that committed batches wrote since the last TakeKeyframeWrites, and the streams
+    // they went onto (told apart by address).
+    uint64_t keyframesWritten = 0;
+    std::set<const void*> streamsWritten;
     // Stream values handed out and not yet disposed of, by the stream token they carry.
     std::map<uintptr_t, uint64_t> liveStreamValues;
 

@@ -96,7 +96,11 @@ A_Err AEGP_EndAddKeyframes(A_Boolean add, AEGP_AddKeyframesInfoH info)
         if (!batch) return s.Refuse("AEGP_EndAddKeyframes", "not a live keyframe batch");
         ResolvedStream resolved;
         const bool found = ResolveStream(s, batch->stream, resolved);
-        if (add && found) InsertKeyframes(*resolved.stream, batch->reserved);
+        if (add && found) {
+            InsertKeyframes(*resolved.stream, batch->reserved);
+            s.keyframesWritten += batch->reserved.size();
+            s.streamsWritten.insert(resolved.stream);
+        }
         s.keyframeAdds.Remove(info);
         return found ? A_Err_NONE : s.Refuse("AEGP_EndAddKeyframes", "the stream is gone");
     });

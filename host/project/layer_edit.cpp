@@ -26,7 +26,7 @@ Composition* FindLayerComposition(Project& project, ItemId compId, size_t index,
     Composition* comp = FindComposition(project, compId, error);
     if (comp != nullptr && index >= comp->layers.size()) {
         error = Quoted(project.FindItem(compId)->name) + " has " + std::to_string(comp->layers.size()) +
-                " layers, so no layer " + std::to_string(index);
+                " layers, so no layer " + std::to_string(index + 1);  // as a person counts them
         return nullptr;
     }
     return comp;

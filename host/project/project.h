@@ -56,9 +56,17 @@ struct Footage {
     // The footage's own length, as the project gives it. Without it, a sound file's length is the
     // file's and pictures are a still.
     std::optional<Time> duration;
-    // The sound file's length (its frames at its rate), read from the file when loading finds no
-    // `duration`; not written when saving. Unset when the duration is given or the file is empty.
+    // The sound file's length (its frames at its rate), measured from the file when loading finds
+    // no `duration`, and saved with the format so that the project opens again without the file.
+    // Unset when the duration is given or the file is empty.
     std::optional<Time> soundLength;
+    // The sound file's own rate and channel count, as measured when its length was.
+    struct SoundFormat {
+        uint32_t rate = 0;
+        int channels = 0;
+        friend bool operator==(const SoundFormat&, const SoundFormat&) = default;
+    };
+    std::optional<SoundFormat> soundFormat;
 
     friend bool operator==(const Footage&, const Footage&) = default;
 };

@@ -203,13 +203,17 @@ Time ReadTime(const Node& node)
         }
         return *time;
     }
-    if (!node.value().is_object()) {
-        node.Fail(std::string("expected a time (seconds, or {\"value\", \"scale\"}), found ") +
-                  KindOf(node.value()));
+    const bool pair = node.value().is_array() && node.Size() == 2;
+    if (!node.value().is_object() && !pair) {
+        node.Fail(std::string("expected a time (seconds, {\"value\", \"scale\"} or [value, scale]), found ") +
+                  (node.value().is_array() ? "an array of " + std::to_string(node.Size())
+                                           : std::string(KindOf(node.value()))));
     }
-    node.ExpectObject({"value", "scale"});
-    Node valueNode = node.Member("value");
-    Node scaleNode = node.Member("scale");
+    if (!pair) {
+        node.ExpectObject({"value", "scale"});
+    }
+    Node valueNode = pair ? node.At(0) : node.Member("value");
+    Node scaleNode = pair ? node.At(1) : node.Member("scale");
     if (!valueNode.value().is_number_integer()) {
         valueNode.Fail("time value must be an integer, found " +
                        (valueNode.value().is_number() ? valueNode.value().dump() : KindOf(valueNode.value())));
@@ -364,12 +368,19 @@ void ReadStreamContent(const Node& node, const StreamInfo& info, bool integral, 
     }
     stream.keyframes.clear();
     for (size_t i = 0; i < keys->Size(); ++i) {
+        // A keyframe is [time, value], or the object {"time", "value"} that older files hold.
         Node key = keys->At(i);
-        key.ExpectObject({"time", "value"});
-        Node timeNode = key.Member("time");
+        const bool pair = key.value().is_array();
+        if (pair && key.Size() != 2) {
+            key.Fail("expected a keyframe [time, value], found an array of " + std::to_string(key.Size()));
+        }
+        if (!pair) {
+            key.ExpectObject({"time", "value"});
+        }
+        Node timeNode = pair ? key.At(0) : key.Member("time");
         Keyframe keyframe;
         keyframe.time = ReadTime(timeNode);
-        keyframe.value = ReadStreamValue(key.Member("value"), info, integral);
+        keyframe.value = ReadStreamValue(pair ? key.At(1) : key.Member("value"), info, integral);
         if (!stream.keyframes.empty() && Compare(keyframe.time, stream.keyframes.back().time) <= 0) {
             timeNode.Fail("keyframe times must increase: " + SecondsText(keyframe.time) +
                           " is not after " + SecondsText(stream.keyframes.back().time));
@@ -597,7 +608,7 @@ private:
         std::map<ItemId, std::string> seen;
         for (size_t i = 0; i < items.Size(); ++i) {
             Node node = items.At(i);
-            node.ExpectObject({"id", "type", "name", "parent", "file", "width", "height", "color",
+            node.ExpectObject({"id", "type", "name", "parent", "file", "sound", "width", "height", "color",
                                "duration", "frameRate", "currentTime", "timeDisplay", "layers"});
             Node idNode = node.Member("id");
             int64_t id = idNode.Integer(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
@@ -635,14 +646,14 @@ private:
             }
         };
         if (type == "folder") {
-            forbid({"file", "width", "height", "color", "duration", "frameRate", "currentTime", "timeDisplay",
-                    "layers"});
+            forbid({"file", "sound", "width", "height", "color", "duration", "frameRate", "currentTime",
+                    "timeDisplay", "layers"});
             item.content = Folder{};
         } else if (type == "footage") {
             forbid({"frameRate", "currentTime", "timeDisplay", "layers"});
             item.content = ReadFootage(node);
         } else if (type == "composition") {
-            forbid({"file", "color"});
+            forbid({"file", "sound", "color"});
             item.content = ReadComposition(node);
         } else {
             typeNode.Fail("unknown item type " + Quoted(type) + " (folder, footage, composition)");
@@ -689,32 +700,58 @@ private:
         if (footage.soundFile.empty() && !footage.size) {
             node.Fail("footage needs a sound 'file', a 'width' and 'height', or both");
         }
+        std::optional<Node> sound = node.Find("sound");
+        if (sound && footage.soundFile.empty()) {
+            sound->Fail("footage without a sound 'file' has no measured 'sound'");
+        }
         if (std::optional<Node> duration = node.Find("duration")) {
             footage.duration = ReadPositiveTime(*duration, "duration");
-        } else if (!footage.soundFile.empty()) {
-            footage.soundLength = ReadSoundLength(node.Member("file"), footage.soundFile);
+        }
+        if (sound) {
+            ReadMeasuredSound(*sound, footage);
+        } else if (!footage.duration && !footage.soundFile.empty()) {
+            ReadSoundLength(node.Member("file"), footage);
         }
         return footage;
     }
 
-    // The length of a sound file from its header, so that footage without a `duration` lasts as
-    // long as its sound: frames / rate, or nothing for an empty file.
-    std::optional<Time> ReadSoundLength(const Node& node, const std::filesystem::path& path)
+    // What saving measured of the sound file: {"length", "rate", "channels"}, or only the rate and
+    // channels for an empty file or footage with its own duration. Taken as it stands, so that the
+    // project opens without the file.
+    void ReadMeasuredSound(const Node& node, Footage& footage)
     {
-        const std::shared_ptr<const audio::SoundFile> file = audio::SoundFile::Open(path.string());
+        node.ExpectObject({"length", "rate", "channels"});
+        if (std::optional<Node> length = node.Find("length")) {
+            if (footage.duration) {
+                length->Fail("footage with its own 'duration' has no measured sound 'length'");
+            }
+            footage.soundLength = ReadPositiveTime(*length, "sound length");
+        }
+        footage.soundFormat = Footage::SoundFormat{
+            static_cast<uint32_t>(node.Member("rate").Integer(1, std::numeric_limits<uint32_t>::max(), "sample rate")),
+            static_cast<int>(node.Member("channels").Integer(1, 64, "channel count"))};
+    }
+
+    // The length and format of a sound file from its header, so that footage without a `duration`
+    // lasts as long as its sound: frames / rate, or no length for an empty file.
+    void ReadSoundLength(const Node& node, Footage& footage)
+    {
+        const std::string path = footage.soundFile.string();
+        const std::shared_ptr<const audio::SoundFile> file = audio::SoundFile::Open(path);
         if (!file->ok()) {
             node.Fail("cannot read the sound file's length: " + file->status().message +
                       " (give the footage a 'duration' to load without it)");
         }
+        footage.soundFormat = Footage::SoundFormat{static_cast<uint32_t>(file->rate()), file->channels()};
         if (file->frames() == 0) {
-            return std::nullopt;
+            return;
         }
         const audio::SoundTime length = file->duration();
         if (length.value > std::numeric_limits<int32_t>::max() || length.scale > std::numeric_limits<uint32_t>::max()) {
-            node.Fail("the sound file " + Quoted(path.string()) + " is longer than a host time can hold (" +
+            node.Fail("the sound file " + Quoted(path) + " is longer than a host time can hold (" +
                       std::to_string(length.value) + " frames at " + std::to_string(length.scale) + " Hz)");
         }
-        return Time{static_cast<int32_t>(length.value), static_cast<uint32_t>(length.scale)};
+        footage.soundLength = Time{static_cast<int32_t>(length.value), static_cast<uint32_t>(length.scale)};
     }
 
     Time ReadPositiveTime(const Node& node, std::string_view what)
@@ -1123,28 +1160,50 @@ private:
 
 // ---- Syntax --------------------------------------------------------------------------------------
 
+// Thrown when reading a project would take more memory than it may.
+struct MemoryProblem {
+    std::string message;
+};
+
 // Reads the text once as a stream of events, without building anything, to find what the parser
 // alone would report without a place: a member given twice in one object (JSON would silently
 // keep the last) and a number beyond the range of a double. Each is thrown as a FileProblem at
 // its JSON pointer; syntax errors are left to the parser. Linear in the text: every object keeps
 // the set of its own keys only while it is open.
+//
+// It also counts the memory that reading the text takes (see ProjectReadingBytes) and throws a
+// MemoryProblem as soon as the count passes `maxMemory`, before anything large is built.
 class StrictReader : public nlohmann::json_sax<json> {
 public:
+    // `text` is counted too: it is held while the document is built.
+    StrictReader(std::string_view text, std::optional<uint64_t> maxMemory)
+        : maxMemory_(maxMemory), memory_(text.size())
+    {
+    }
+
+    uint64_t memory() const { return memory_; }
+
     bool null() override { return Value(); }
     bool boolean(bool) override { return Value(); }
     bool number_integer(number_integer_t) override { return Value(); }
     bool number_unsigned(number_unsigned_t) override { return Value(); }
     bool number_float(number_float_t, const string_t&) override { return Value(); }
-    bool string(string_t&) override { return Value(); }
+    bool string(string_t& text) override
+    {
+        Count(StringBytes(text.size()));
+        return Value();
+    }
     bool binary(binary_t&) override { return Value(); }
     bool start_object(std::size_t) override
     {
         Value();
+        Count(kContainerBytes);
         frames_.push_back(Frame{true, {}, {}, 0});
         return true;
     }
     bool key(string_t& key) override
     {
+        Count(kMemberBytes + StringBytes(key.size()));
         Frame& frame = frames_.back();
         frame.key = key;
         if (!frame.keys.insert(key).second) {
@@ -1160,6 +1219,7 @@ public:
     bool start_array(std::size_t) override
     {
         Value();
+        Count(kContainerBytes);
         frames_.push_back(Frame{false, {}, {}, 0});
         return true;
     }
@@ -1188,8 +1248,30 @@ private:
         size_t count = 0;
     };
 
+    // What the parsed document holds, counted generously: every value a slot of its container,
+    // doubled for the room a growing container keeps; every object member its key besides; every
+    // array and object its own block; every string too long to live inside its slot its
+    // characters. Each heap block is counted with the allocator's overhead.
+    static constexpr uint64_t kBlockOverhead = 16;
+    static constexpr uint64_t kValueBytes = 2 * sizeof(json);
+    static constexpr uint64_t kMemberBytes = 2 * sizeof(std::string);
+    static constexpr uint64_t kContainerBytes = sizeof(std::vector<json>) + kBlockOverhead;
+    static uint64_t StringBytes(size_t length) { return length < 16 ? 0 : length + 1 + kBlockOverhead; }
+
+    // The project built from the document is smaller than the document, so reading takes at
+    // most twice the document's count at its peak, while both are held.
+    void Count(uint64_t bytes)
+    {
+        memory_ += 2 * bytes;
+        if (maxMemory_ && memory_ > *maxMemory_) {
+            throw MemoryProblem{"reading it would take more than the " + std::to_string(*maxMemory_) +
+                                " bytes of memory the host may use (its memory limit)"};
+        }
+    }
+
     bool Value()
     {
+        Count(kValueBytes);
         if (!frames_.empty() && !frames_.back().object) {
             ++frames_.back().count;
         }
@@ -1205,13 +1287,15 @@ private:
     }
 
     std::vector<Frame> frames_;
+    std::optional<uint64_t> maxMemory_;
+    uint64_t memory_ = 0;
 };
 
 // Parses the text, refusing a member given twice and a number out of range (FileProblem, at their
 // place); lets the parser's own syntax errors through.
-json ParseStrict(std::string_view text)
+json ParseStrict(std::string_view text, const ProjectLimits& limits)
 {
-    StrictReader reader;
+    StrictReader reader(text, limits.maxMemory);
     json::sax_parse(text.begin(), text.end(), &reader);
     return json::parse(text.begin(), text.end());
 }
@@ -1221,44 +1305,199 @@ std::string Where(const std::string& pointer)
     return pointer.empty() ? "(top level)" : pointer;
 }
 
+// ---- Places in the text --------------------------------------------------------------------------
+
+// "LINE:COLUMN" of the byte at `offset`, both counted from 1 (columns in bytes).
+std::string LineColumn(std::string_view text, size_t offset)
+{
+    offset = std::min(offset, text.size());
+    const auto end = text.begin() + static_cast<std::ptrdiff_t>(offset);
+    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), end, '\n'));
+    const size_t lineStart = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+    const size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Finds where the value at a JSON pointer begins in a text that parses, by walking the text along
+// the pointer's tokens and skipping everything beside them. Only a problem's report uses it, so it
+// reads the text once more rather than keeping every value's place while loading.
+class PlaceFinder {
+public:
+    explicit PlaceFinder(std::string_view text) : text_(text) {}
+
+    std::optional<size_t> Find(const std::string& pointer) const
+    {
+        size_t at = SkipSpace(0);
+        size_t start = 1;
+        while (start <= pointer.size() && !pointer.empty()) {
+            size_t end = pointer.find('/', start);
+            if (end == std::string::npos) end = pointer.size();
+            std::optional<size_t> next = Child(at, Unescape(pointer.substr(start, end - start)));
+            if (!next) return std::nullopt;
+            at = *next;
+            start = end + 1;
+        }
+        return at;
+    }
+
+private:
+    static std::string Unescape(std::string_view token)
+    {
+        std::string out;
+        for (size_t i = 0; i < token.size(); ++i) {
+            if (token[i] == '~' && i + 1 < token.size()) {
+                out += token[i + 1] == '1' ? '/' : '~';
+                ++i;
+            } else {
+                out += token[i];
+            }
+        }
+        return out;
+    }
+
+    size_t SkipSpace(size_t at) const
+    {
+        while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r')) {
+            ++at;
+        }
+        return at;
+    }
+
+    // Past the string that begins at `at`; its text, with the simple escapes undone, in `out`.
+    size_t SkipString(size_t at, std::string* out) const
+    {
+        for (++at; at < text_.size() && text_[at] != '"'; ++at) {
+            if (text_[at] == '\\' && at + 1 < text_.size()) {
+                ++at;
+            }
+            if (out) *out += text_[at];
+        }
+        return at + 1;
+    }
+
+    // Past the value that begins at `at`.
+    size_t SkipValue(size_t at) const
+    {
+        if (at >= text_.size()) return at;
+        if (text_[at] == '"') return SkipString(at, nullptr);
+        if (text_[at] != '{' && text_[at] != '[') {
+            while (at < text_.size() && text_[at] != ',' && text_[at] != '}' && text_[at] != ']' &&
+                   text_[at] != ' ' && text_[at] != '\n' && text_[at] != '\t' && text_[at] != '\r') {
+                ++at;
+            }
+            return at;
+        }
+        int depth = 0;
+        for (; at < text_.size(); ++at) {
+            const char c = text_[at];
+            if (c == '"') {
+                at = SkipString(at, nullptr) - 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return at + 1;
+            }
+        }
+        return at;
+    }
+
+    // Where the member `token` of the object, or the element `token` of the array, at `at` begins.
+    std::optional<size_t> Child(size_t at, const std::string& token) const
+    {
+        if (at >= text_.size() || (text_[at] != '{' && text_[at] != '[')) return std::nullopt;
+        const bool object = text_[at] == '{';
+        size_t index = 0;
+        at = SkipSpace(at + 1);
+        while (at < text_.size() && text_[at] != '}' && text_[at] != ']') {
+            bool match = false;
+            if (object) {
+                std::string key;
+                at = SkipSpace(SkipString(at, &key));
+                at = SkipSpace(at + 1);  // the colon
+                match = key == token;
+            } else {
+                match = std::to_string(index++) == token;
+            }
+            if (match) return at;
+            at = SkipSpace(SkipValue(at));
+            if (at < text_.size() && text_[at] == ',') at = SkipSpace(at + 1);
+        }
+        return std::nullopt;
+    }
+
+    std::string_view text_;
+};
+
 }  // namespace
 
+uint64_t ProjectReadingBytes(std::string_view text)
+{
+    StrictReader reader(text, std::nullopt);
+    try {
+        json::sax_parse(text.begin(), text.end(), &reader);
+    } catch (const FileProblem&) {
+        // Counted up to the problem; loading refuses the text anyway.
+    }
+    return reader.memory();
+}
+
+bool FitsProjectLimits(std::string_view text, const ProjectLimits& limits, std::string& why)
+{
+    if (text.size() > limits.maxBytes) {
+        why = "its text would take " + std::to_string(text.size()) + " bytes, more than the " +
+              std::to_string(limits.maxBytes) + " bytes a project file may hold";
+        return false;
+    }
+    if (limits.maxMemory) {
+        const uint64_t memory = ProjectReadingBytes(text);
+        if (memory > *limits.maxMemory) {
+            why = "reading it would take " + std::to_string(memory) + " bytes of memory, more than the " +
+                  std::to_string(*limits.maxMemory) + " bytes the host may use (its memory limit)";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ParseProject(std::string_view text, const std::filesystem::path& path, Project& project,
-                  std::string& error)
+                  std::string& error, const ProjectLimits& limits)
 {
     std::string file = path.string();
     try {
-        json document = ParseStrict(text);
+        json document = ParseStrict(text, limits);
         Project loaded;
         Loader(detail::ProjectFolder(path)).Load(Node(document, ""), loaded);
         project = std::move(loaded);
         return true;
+    } catch (const MemoryProblem& problem) {
+        error = file + ": " + problem.message;
     } catch (const FileProblem& problem) {
-        error = file + ": " + Where(problem.pointer) + ": " + problem.message;
+        // The line and column where the value at fault begins, then its JSON pointer.
+        const std::optional<size_t> place = PlaceFinder(text).Find(problem.pointer);
+        error = file + (place ? ":" + LineColumn(text, *place) : std::string()) + ": " + Where(problem.pointer) +
+                ": " + problem.message;
     } catch (const json::parse_error& e) {
-        // The parser counts bytes read; turn the position of the last one into a line and column.
-        size_t offset = e.byte > 0 ? std::min<size_t>(e.byte - 1, text.size()) : 0;
-        size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
-        size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-        size_t column = lineStart == std::string_view::npos || offset == 0 ? offset + 1 : offset - lineStart;
+        // The parser counts bytes read; the last one is where it stopped.
+        const size_t offset = e.byte > 0 ? std::min<size_t>(e.byte - 1, text.size()) : 0;
         std::string detail = e.what();
         size_t at = detail.find("column ");
         at = at == std::string::npos ? std::string::npos : detail.find(": ", at);
         if (at != std::string::npos) {
             detail = detail.substr(at + 2);
         }
-        error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": JSON syntax error: " + detail;
+        error = file + ":" + LineColumn(text, offset) + ": JSON syntax error: " + detail;
     } catch (const std::exception& e) {
         error = file + ": " + e.what();
     }
     return false;
 }
 
-bool LoadProject(const std::filesystem::path& path, Project& project, std::string& error)
+bool LoadProject(const std::filesystem::path& path, Project& project, std::string& error,
+                 const ProjectLimits& limits)
 {
     std::string text;
-    return ReadRegularFile(path, kMaxProjectBytes, "project", text, error) &&
-           ParseProject(text, path, project, error);
+    return ReadRegularFile(path, limits.maxBytes, "project", text, error) &&
+           ParseProject(text, path, project, error, limits);
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // loader would give the same value back (defaults), so that loading a saved file yields an equal
 // project.
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -25,8 +26,9 @@ Json NumberJson(double number)
     return number;
 }
 
-// Seconds where that reads back as the same value and scale, {"value", "scale"} otherwise.
-Json TimeJson(Time t)
+// Seconds where that reads back as the same value and scale, {"value", "scale"} otherwise; a
+// keyframe's time, of which a project may hold millions, as the shorter [value, scale].
+Json TimeJson(Time t, bool pair = false)
 {
     if (t.scale == 1) {
         return t.value;
@@ -34,6 +36,9 @@ Json TimeJson(Time t)
     double seconds = ToSeconds(t);
     if (detail::TimeFromSecondsNumber(seconds) == std::optional<Time>(t)) {
         return seconds;
+    }
+    if (pair) {
+        return Json::array({t.value, t.scale});
     }
     return Json{{"value", t.value}, {"scale", t.scale}};
 }
@@ -87,7 +92,7 @@ void AddStreamContent(Json& entry, const Stream& stream, const StreamInfo& info,
     if (!stream.keyframes.empty()) {
         Json keys = Json::array();
         for (const Keyframe& key : stream.keyframes) {
-            keys.push_back(Json{{"time", TimeJson(key.time)}, {"value", ValueJson(key.value, dims)}});
+            keys.push_back(Json::array({TimeJson(key.time, true), ValueJson(key.value, dims)}));
         }
         entry["keyframes"] = std::move(keys);
     }
@@ -227,6 +232,16 @@ private:
                     entry["color"].push_back(NumberJson(c));
                 }
             }
+            if (footage->soundFormat) {
+                // What was measured of the sound file, so that the project opens without it.
+                Json sound = Json::object();
+                if (footage->soundLength) {
+                    sound["length"] = TimeJson(*footage->soundLength, true);
+                }
+                sound["rate"] = footage->soundFormat->rate;
+                sound["channels"] = footage->soundFormat->channels;
+                entry["sound"] = std::move(sound);
+            }
             if (footage->duration) {
                 entry["duration"] = TimeJson(*footage->duration);
             }
@@ -333,16 +348,87 @@ private:
     std::filesystem::path folder_;
 };
 
+bool HoldsObject(const Json& value)
+{
+    return value.is_object() ||
+           (value.is_array() && std::any_of(value.begin(), value.end(), [](const Json& v) { return HoldsObject(v); }));
+}
+
+void Indent(int depth, std::string& out) { out.append(static_cast<size_t>(2 * depth), ' '); }
+
+// A value without objects inside on one line: [[7, 44100], [0.5, 100]].
+void WriteInline(const Json& value, std::string& out)
+{
+    if (!value.is_array()) {
+        out += value.dump();
+        return;
+    }
+    out += "[";
+    for (size_t i = 0; i < value.size(); ++i) {
+        out += i > 0 ? ", " : "";
+        WriteInline(value[i], out);
+    }
+    out += "]";
+}
+
+// Objects one member a line, indented by two spaces a level; an array without objects inside on
+// one line ([100, 540]), or, when its elements are arrays themselves (keyframes), one element a
+// line. A keyframe thus takes one short line however deep it lies.
+void WriteJson(const Json& value, int depth, std::string& out)
+{
+    if (value.is_object() && !value.empty()) {
+        out += "{\n";
+        size_t left = value.size();
+        for (const auto& [key, member] : value.items()) {
+            Indent(depth + 1, out);
+            out += Json(key).dump() + ": ";
+            WriteJson(member, depth + 1, out);
+            out += --left > 0 ? ",\n" : "\n";
+        }
+        Indent(depth, out);
+        out += "}";
+        return;
+    }
+    const bool rows =
+        value.is_array() && std::any_of(value.begin(), value.end(), [](const Json& v) { return v.is_array(); });
+    if (value.is_array() && (rows || HoldsObject(value))) {
+        out += "[\n";
+        for (size_t i = 0; i < value.size(); ++i) {
+            Indent(depth + 1, out);
+            if (HoldsObject(value[i])) {
+                WriteJson(value[i], depth + 1, out);
+            } else {
+                WriteInline(value[i], out);
+            }
+            out += i + 1 < value.size() ? ",\n" : "\n";
+        }
+        Indent(depth, out);
+        out += "]";
+        return;
+    }
+    WriteInline(value, out);
+}
+
 }  // namespace
 
 std::string ProjectToText(const Project& project, const std::filesystem::path& path)
 {
-    return Saver(project, detail::ProjectFolder(path)).ProjectJson().dump(2) + "\n";
+    std::string text;
+    WriteJson(Saver(project, detail::ProjectFolder(path)).ProjectJson(), 0, text);
+    return text + "\n";
 }
 
-bool SaveProject(const Project& project, const std::filesystem::path& path, std::string& error)
+bool SaveProject(const Project& project, const std::filesystem::path& path, std::string& error,
+                 const ProjectLimits& limits)
 {
-    return WriteFileAtomically(path, ProjectToText(project, path), error);
+    const std::string text = ProjectToText(project, path);
+    std::string why;
+    if (!FitsProjectLimits(text, limits, why)) {
+        error = "cannot save '" + path.string() + "': " + why +
+                ", so it could not be opened again; the file was left as it was";
+        return false;
+    }
+    return WriteFileAtomically(path, text, error);
 }
 
 }  // namespace host

@@ -53,6 +53,9 @@ struct AnalysisState {
     int32_t frameCount;              // F, the number of frame rows
     AEGP_MemHandle spectrumHandle;   // "Spectrum Data"
     AEGP_MemHandle outputHandle;     // "Output Data"; set while analysis data is present
+    // Blocks of earlier analyses that could not be given back because the memory suite could not
+    // be acquired; the next release that gets the suite frees them (the death hook's at the latest).
+    AEGP_MemHandle unreleasedBlocks[8];
     // [track][stage], F + 1 entries each; track 3's three stages all point to keyframeOutput.
     UnalignedFloat* trackValues[kTracks][kStages];
     UnalignedFloat* keyframeOutput;

@@ -612,24 +612,51 @@ void AnalyseClip()
     ReleaseMemorySuite();
 }
 
+namespace {
+
+// Unlocks and frees a block, and forgets its handle.
+void FreeLockedBlock(const AEGP_MemorySuite1& memory, AEGP_MemHandle& handle)
+{
+    if (handle) {
+        memory.AEGP_UnlockMemHandle(handle);
+        memory.AEGP_FreeMemHandle(handle);
+        handle = nullptr;
+    }
+}
+
+}  // namespace
+
 void ReleaseAnalysis()
 {
     AnalysisState& a = gData->analysis;
-    if (a.spectrumHandle || a.outputHandle) {
-        const AEGP_MemorySuite1* memory = nullptr;
-        if (gData->basicSuite->AcquireSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1,
-                                            reinterpret_cast<const void**>(&memory)) ==
-                A_Err_NONE &&
-            memory) {
-            if (a.spectrumHandle) {
-                memory->AEGP_UnlockMemHandle(a.spectrumHandle);
-                memory->AEGP_FreeMemHandle(a.spectrumHandle);
+    bool pending = a.spectrumHandle || a.outputHandle;
+    for (AEGP_MemHandle handle : a.unreleasedBlocks) {
+        pending = pending || handle;
+    }
+    const AEGP_MemorySuite1* memory = nullptr;
+    if (pending && gData->basicSuite->AcquireSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1,
+                                                   reinterpret_cast<const void**>(&memory)) !=
+                       A_Err_NONE) {
+        memory = nullptr;
+    }
+    if (memory) {
+        for (AEGP_MemHandle* handle : {&a.spectrumHandle, &a.outputHandle}) {
+            FreeLockedBlock(*memory, *handle);
+        }
+        for (AEGP_MemHandle& handle : a.unreleasedBlocks) {
+            FreeLockedBlock(*memory, handle);
+        }
+        gData->basicSuite->ReleaseSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1);
+    } else {
+        // Without the suite the blocks stay allocated and locked: their handles are kept for a
+        // later release, and only the addresses into them go.
+        for (AEGP_MemHandle* handle : {&a.spectrumHandle, &a.outputHandle}) {
+            for (AEGP_MemHandle& slot : a.unreleasedBlocks) {
+                if (*handle && !slot) {
+                    slot = *handle;
+                    *handle = nullptr;
+                }
             }
-            if (a.outputHandle) {
-                memory->AEGP_UnlockMemHandle(a.outputHandle);
-                memory->AEGP_FreeMemHandle(a.outputHandle);
-            }
-            gData->basicSuite->ReleaseSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1);
         }
     }
     a.spectrumHandle = nullptr;

@@ -17,5 +17,8 @@ void TransformFrame();
 // the automatic display gain and computes the three channels.
 void AnalyseClip();
 
-// Gives both analysis blocks back to the host.
+// Gives both analysis blocks back to the host, with any kept from earlier releases, and clears
+// every address into them. When the memory suite cannot be acquired the blocks are not lost:
+// their handles are kept (up to eight) and freed by the next release that gets the suite, the
+// death hook's at the latest.
 void ReleaseAnalysis();

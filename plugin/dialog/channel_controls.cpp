@@ -124,7 +124,12 @@ void BalanceChanged(ADMItemRef slider)
 {
     const double v = ItemIntValue(slider);
     gData->negativeWeight = static_cast<float>(std::pow(50.0, v / 50.0));
-    ReshapeActiveChannel();
+    // The weight is every channel's, so every channel is shaped with it at once, not only the
+    // active one when it is next chosen.
+    for (int32_t c = 0; c < kChannels; ++c) {
+        ShapeChannel(c);
+    }
+    RedrawWaveformView();
 }
 
 void CurveEnableChanged(ADMItemRef box, CurveEditorState& curve)
@@ -196,7 +201,14 @@ void SoloChanged(ADMItemRef box, ChannelStage stage)
         for (int32_t id : kLockedWhileSoloing) {
             SetItemEnabled(id, false);
         }
+        // Soloing shows the channel without its impulse mode, measured as it would be without it
+        // (with a smoothing set the positive sum is smoothed then), so that what shows does not
+        // wait for an unrelated recomputation.
+        const bool hadImpulseMode = ch.impulseMode != 0;
         ch.impulseMode = 0;
+        if (hadImpulseMode) {
+            RerunAfterImpulseModeChange();
+        }
     } else {
         g.stageSelector = kStageOutput;
         for (int32_t id : {int32_t{kItemImpulseMode}, otherSolo, int32_t{kItemBalanceSlider},

@@ -44,14 +44,19 @@ void UseCurrentValueChanged(ADMItemRef box, int32_t startField)
     }
 }
 
-// "Play": starts playing when nothing plays; during a playback it asks the monitor to pause.
+// "Play": starts playing when nothing plays; during a playback it asks the monitor to pause. The
+// pause replaces a "play" request in one step, so that a monitor ending its region meanwhile
+// (which stores "stop") is seen: the press then starts a new playback instead of leaving a pause
+// request that no monitor will honour.
 void PlayPressed()
 {
     PlaybackState& p = gData->playback;
-    if (p.playRequest.load() == kPlayRequestStop) {
+    uint8_t request = kPlayRequestPlay;
+    if (p.playRequest.compare_exchange_strong(request, kPlayRequestPause)) {
+        return;
+    }
+    if (request == kPlayRequestStop) {
         StartPlayback();
-    } else {
-        p.playRequest.store(kPlayRequestPause);
     }
 }
 
@@ -98,9 +103,7 @@ void StopTactlinePressed()
 // "Stereo Channel" or "Mixed Channel": loading needs at least one rendering.
 void ChannelBoxChanged()
 {
-    const bool any =
-        IsItemOn(DialogItem(kItemStereoChannel)) || IsItemOn(DialogItem(kItemMixedChannel));
-    SetItemEnabled(kItemLoad, any);
+    SetItemEnabled(kItemLoad, RenderingChosen());
     UpdateMemoryEstimate();
 }
 

@@ -34,13 +34,13 @@ bool UserAgreesToLongLoad()
     return ShowPluginMessageBox(kLongLoadQuestion, MB_YESNO) == IDYES;
 }
 
-// Whether a host error was reported since the load: the report gives every loaded rendering back
-// (and the analysis data with it) and returns the dialog to its source layout, so nothing that
-// follows may read the samples or open the work layout.
-bool ErrorReportedSinceLoad()
+// Whether nothing is loaded any more: a host error reported since the load gives every loaded
+// rendering back (and the analysis data with it) and returns the dialog to its source layout, so
+// nothing that follows may read the samples or open the work layout.
+bool NothingLoaded()
 {
     const SampleBuffers& s = gData->samples;
-    return (s.mixedLoaded && !s.mixedSound) || (s.stereoLoaded && !s.stereoSound);
+    return !(s.mixedLoaded && s.mixedSound) && !(s.stereoLoaded && s.stereoSound);
 }
 
 // Gives back what is still loaded, so that the source panel can load again.
@@ -64,13 +64,22 @@ bool LoadAndAnalyse()
     if (!LayerChosen()) {
         return true;
     }
+    // Without a rendering to load there would be no samples behind the work layout.
+    if (!RenderingChosen()) {
+        return false;
+    }
     // LoadClip has reported its own host error; this says what the user can do about it.
     if (LoadClip() != A_Err_NONE) {
         ShowHostMessage(kLoadFailedMessage);
         return false;
     }
+    // A load that loaded nothing is refused before anything reads it.
+    if (NothingLoaded()) {
+        AbandonLoad();
+        return false;
+    }
     const bool layerRead = ReadLayerSource();
-    if (ErrorReportedSinceLoad()) {
+    if (NothingLoaded()) {
         return false;
     }
     // A layer that could not be read again without a report (its span no longer fits the time
@@ -80,7 +89,7 @@ bool LoadAndAnalyse()
         return false;
     }
     AnalyseClip();
-    if (ErrorReportedSinceLoad()) {
+    if (NothingLoaded()) {
         return false;
     }
     // An analysis that did not get its "Output Data" block leaves nothing to work on; the source
@@ -91,7 +100,7 @@ bool LoadAndAnalyse()
     }
     SetInputChoices();
     ResetChannels();
-    if (ErrorReportedSinceLoad()) {
+    if (NothingLoaded()) {
         return false;
     }
     ApplyZoomBarToView(&g.zoomBar);

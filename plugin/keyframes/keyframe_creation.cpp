@@ -35,7 +35,6 @@ const char kDisposeStreamError[] = "Internal Error: AEGP_DisposeStream";
 const char kDisposeEffectError[] = "Internal Error: AEGP_DisposeEffect";
 
 const char kNoStreams[] = "No Streams Are Selected";
-const char kProjectChanged[] = "Project change detected. Please re-select streams.";
 const char kLayoutMismatch[] =
     "Some layers selected do not have the same properties or effects. These layers will not "
     "receive keyframes.";
@@ -158,8 +157,8 @@ void ComposeValue(AEGP_StreamVal& value, const AEGP_StreamVal& start, AEGP_Strea
         } else if (base == ValueBase::StartPlusOutput) {
             c = *first[i] + v;
         }
-        // A sum over the stream's own value may leave its limits; it is kept within them here
-        // rather than left to the host.
+        // The written value, a sum over the stream's own value included, is kept within the
+        // stream's limits here rather than left to the host.
         *current[i] = Clamp(c, limits);
     }
 }
@@ -249,7 +248,9 @@ bool AddFrameKeyframes(const KeyframeSuites& k, AEGP_StreamRefH stream, AEGP_Lay
         if (!KeyframeTime(k, layer, f, time) || !ReadStreamValue(k, stream, time, value)) {
             return false;
         }
-        const double v = Clamp(static_cast<double>(output[f]), limits);
+        // The limits apply to what is written: with a stream's own value as the base, to the
+        // sum, so that an output below a limited stream's value can still move it down.
+        const double v = static_cast<double>(output[f]);
         ComposeValue(value.val, start.val, type, target, v, base, limits);
         AEGP_KeyframeIndex index = 0;
         A_Err err = k.keyframe->AEGP_AddKeyframes(batch, AEGP_LTimeMode_LayerTime, &time, &index);
@@ -370,7 +371,7 @@ bool WriteTargets(const KeyframeSuites& k)
         const StreamTarget& target = s.targets[t];
         s.extraLayers[0] = target.layerIndex;
         for (int32_t j = 0; j <= s.extraLayerCount; ++j) {
-            if (j > 0 && LayerLeafCount(s.extraLayers[0]) != LayerLeafCount(s.extraLayers[j])) {
+            if (j > 0 && !SameLayerLayout(s.extraLayers[0], s.extraLayers[j])) {
                 ShowPluginMessageBox(kLayoutMismatch, MB_OK);
                 continue;
             }
@@ -431,7 +432,7 @@ void CreateKeyframes()
     bool failed = false;
     if (CheckProjectChange(failed)) {
         if (!failed) {
-            ShowPluginMessageBox(kProjectChanged, MB_OK);
+            ShowPluginMessageBox(kProjectChangedMessage, MB_OK);
             SetTargetLabel(kNoStreamSelected);
         }
         return;

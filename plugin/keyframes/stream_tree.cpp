@@ -323,6 +323,24 @@ bool AddEffect(TreeSuites& t, ADMHierarchyListRef effects, AEGP_LayerH layer, in
     return ok && !Failed(disposed, kDisposeEffectError);
 }
 
+// The layer's name as the host shows it: its own name, or its source's while it was not renamed.
+const char* ShownLayerName(const char* sourceName, const char* layerName)
+{
+    return layerName[0] ? layerName : sourceName;
+}
+
+// "source - (layer)" with the layer's name as the host shows it; a layer without a source (a
+// camera, a light) by its name alone.
+void FormatLayerEntry(const char* sourceName, const char* layerName, char* text, size_t size)
+{
+    const char* shown = ShownLayerName(sourceName, layerName);
+    if (sourceName[0]) {
+        std::snprintf(text, size, "%s - (%s)", sourceName, shown);
+    } else {
+        std::snprintf(text, size, "%s", shown);
+    }
+}
+
 // The layer's entry with its "Properties" and "Effects".
 bool AddLayer(TreeSuites& t, ADMHierarchyListRef top, AEGP_CompH comp, int32_t layerIndex)
 {
@@ -338,8 +356,11 @@ bool AddLayer(TreeSuites& t, ADMHierarchyListRef top, AEGP_CompH comp, int32_t l
         return false;
     }
     char text[kEntryTextSize];
-    std::snprintf(text, sizeof text, "%s - (%s)", sourceName, layerName);
-    ADMHierarchyListRef groups = AppendGroup(top, text);
+    FormatLayerEntry(sourceName, layerName, text, sizeof text);
+    ADMListEntryRef layerEntry = AppendEntry(top, text, 0);
+    // The layer itself, which a text cannot tell from a new layer of the same names.
+    gData->adm.listEntry->SetUserData(layerEntry, layer);
+    ADMHierarchyListRef groups = AddChildList(layerEntry);
     ADMHierarchyListRef properties = AppendGroup(groups, "Properties");
     for (AEGP_LayerStream id = 0; id < kLayerStreamIds; ++id) {
         if (!AddLayerStream(t, properties, layer, layerIndex, id)) {
@@ -404,6 +425,40 @@ bool SameEntryText(ADMListEntryRef a, ADMListEntryRef b)
     return SameText(ta, tb);
 }
 
+// The whole texts, as the host gives them: a name is cut by the host only at its own limit.
+bool SameWholeText(ADMListEntryRef a, ADMListEntryRef b)
+{
+    char ta[kEntryTextSize] = {};
+    char tb[kEntryTextSize] = {};
+    gData->adm.listEntry->GetText(a, ta, kEntryTextSize);
+    gData->adm.listEntry->GetText(b, tb, kEntryTextSize);
+    return std::strcmp(ta, tb) == 0;
+}
+
+// What an entry of a layer's subtree addresses, without the layer: its reference with the layer
+// bits cleared, or for a dimension entry that of the stream entry that holds it.
+StreamRef LayerFreeRef(ADMListEntryRef entry)
+{
+    const ADMListEntrySuite4* entries = gData->adm.listEntry;
+    StreamRef ref = static_cast<StreamRef>(entries->GetID(entry));
+    if (ref == 0) {
+        ADMHierarchyListRef holder = entries->GetList(entry);
+        ADMListEntryRef parent = holder ? gData->adm.hierarchyList->GetParentEntry(holder) : nullptr;
+        ref = parent ? static_cast<StreamRef>(entries->GetID(parent)) : 0;
+    }
+    return ref & ~(StreamRef{0xFFu} << 16);
+}
+
+ADMHierarchyListRef LayerChildren(int32_t layerIndex)
+{
+    ADMHierarchyListRef top = TopList(gData->streams.streamTreeItem);
+    const ToolkitSuites& adm = gData->adm;
+    if (!top || layerIndex < 0 || layerIndex >= adm.hierarchyList->NumberOfEntries(top)) {
+        return nullptr;
+    }
+    return adm.listEntry->GetChildList(adm.hierarchyList->GetEntry(top, layerIndex));
+}
+
 // The target's layer in the chosen composition, through the given messages.
 bool FindTargetLayer(const AEGP_CompSuite7* comps, const AEGP_LayerSuite8* layers,
                      AEGP_ItemH compItem, const StreamTarget& target, const char* compMessage,
@@ -444,7 +499,9 @@ bool LabelTarget(AEGP_ItemH compItem, const StreamTarget& target, const char* de
     layers->AEGP_GetLayerName(layer, layerName, sourceName);
     char source[kLabelWhole + 1];
     char stream[kLabelWhole + 1];
-    ShortenForLabel(sourceName, source, sizeof source);
+    // A layer without a source goes by its own name.
+    ShortenForLabel(sourceName[0] ? sourceName : ShownLayerName(sourceName, layerName), source,
+                    sizeof source);
     ShortenForLabel(description, stream, sizeof stream);
     char label[2 * kLabelWhole + 32];
     std::snprintf(label, sizeof label, "Layer: %s\nStream: %s", source, stream);
@@ -631,6 +688,20 @@ void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
     if (!top || !ChosenCompositionItem(compItem)) {
         return;
     }
+    // A project edited while the window was open would have the click read entries that no
+    // longer match their layers: the tree is rebuilt instead, and the work goes on.
+    if (clickedEntry) {
+        bool failed = false;
+        if (CheckProjectChange(failed)) {
+            if (!failed) {
+                ShowPluginMessageBox(kProjectChangedMessage, MB_OK);
+            }
+            return;
+        }
+        if (failed) {
+            return;
+        }
+    }
     const int32_t n = std::min<int32_t>(lists->NumberOfSelectedEntriesInHierarchy(top), kMaxTargets);
     int32_t slot = 0;
     // The position of the i-th entry of the selection as it stood at the click: a deselected entry
@@ -686,6 +757,9 @@ void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
     }
     if (lists->NumberOfSelectedEntriesInHierarchy(top) > 1) {
         SetTargetLabel(kMultipleStreams);
+    } else if (n == 0) {
+        // The click took the last pick off: the label says so rather than keep naming it.
+        SetTargetLabel(kNoStreamSelected);
     }
 }
 
@@ -711,8 +785,13 @@ bool StreamTreesDiffer(ADMItemRef a, ADMItemRef b)
     if (layers != lists->NumberOfEntries(lb)) {
         return true;
     }
+    // A layer is the same one with the same whole name: a layer deleted and another added in its
+    // place, or a rename past the compared characters, is a change.
+    const ADMListEntrySuite4* entries = gData->adm.listEntry;
     for (ADMInt32 i = 0; i < layers; ++i) {
-        if (!SameEntryText(lists->GetEntry(la, i), lists->GetEntry(lb, i))) {
+        ADMListEntryRef ea = lists->GetEntry(la, i);
+        ADMListEntryRef eb = lists->GetEntry(lb, i);
+        if (!SameWholeText(ea, eb) || entries->GetUserData(ea) != entries->GetUserData(eb)) {
             return true;
         }
     }
@@ -741,14 +820,24 @@ bool CheckProjectChange()
     return CheckProjectChange(failed);
 }
 
-int32_t LayerLeafCount(int32_t layerIndex)
+bool SameLayerLayout(int32_t a, int32_t b)
 {
-    ADMHierarchyListRef top = TopList(gData->streams.streamTreeItem);
-    const ToolkitSuites& adm = gData->adm;
-    if (!top || layerIndex < 0 || layerIndex >= adm.hierarchyList->NumberOfEntries(top)) {
-        return -1;
+    ADMHierarchyListRef la = LayerChildren(a);
+    ADMHierarchyListRef lb = LayerChildren(b);
+    if (!la || !lb) {
+        return false;
     }
-    ADMListEntryRef entry = adm.hierarchyList->GetEntry(top, layerIndex);
-    ADMHierarchyListRef children = adm.listEntry->GetChildList(entry);
-    return children ? adm.hierarchyList->NumberOfLeafEntriesInHierarchy(children) : 1;
+    const ADMHierarchyListSuite3* lists = gData->adm.hierarchyList;
+    const ADMInt32 leaves = lists->NumberOfLeafEntriesInHierarchy(la);
+    if (leaves != lists->NumberOfLeafEntriesInHierarchy(lb)) {
+        return false;
+    }
+    for (ADMInt32 i = 0; i < leaves; ++i) {
+        ADMListEntryRef ea = lists->IndexLeafEntryInHierarchy(la, i);
+        ADMListEntryRef eb = lists->IndexLeafEntryInHierarchy(lb, i);
+        if (LayerFreeRef(ea) != LayerFreeRef(eb) || !SameWholeText(ea, eb)) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -3,7 +3,9 @@
 // yields, the description of that selection in the main dialog's target label, and the check that
 // the project still matches the tree.
 //
-// The tree's levels: one entry per layer ("source - (layer)"), under it "Properties" (the layer
+// The tree's levels: one entry per layer ("source - (layer)", with the layer's name as the host
+// shows it: its source's name while it was not renamed; a layer without a source by its name
+// alone), under it "Properties" (the layer
 // streams that can vary, by identifier) and "Effects" (one entry per effect, holding its
 // animatable parameters, parameter groups nested to any depth); a multi-dimensional stream holds
 // its dimension entries ("X Only", "Y Only", "Z Only" or "Left Only", "Right Only"). Only stream
@@ -52,8 +54,9 @@ bool BuildStreamTree(ADMItemRef treeItem);
 // current selection and the target label updated.
 void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier);
 
-// True when the two trees differ in their leaves or their top-level entries (texts compared over
-// their first 30 characters, regardless of letter case).
+// True when the two trees differ in their leaves (texts compared over their first 30 characters,
+// regardless of letter case) or their top-level entries (the whole texts, and the layer each
+// stands for, so that a layer deleted and another added in its place is a change).
 bool StreamTreesDiffer(ADMItemRef a, ADMItemRef b);
 
 // Rebuilds the hidden reference tree and compares it with the visible one. When they differ the
@@ -63,9 +66,14 @@ bool StreamTreesDiffer(ADMItemRef a, ADMItemRef b);
 bool CheckProjectChange(bool& failed);
 bool CheckProjectChange();
 
-// The number of leaf entries below the visible tree's top-level entry `layerIndex`; -1 when there
-// is no such entry.
-int32_t LayerLeafCount(int32_t layerIndex);
+// The message of a project found changed under a selection.
+inline constexpr char kProjectChangedMessage[] = "Project change detected. Please re-select streams.";
+
+// True when the visible tree's top-level entries `a` and `b` hold the same entries: as many
+// leaves, each with the same whole text and addressing the same stream or parameter index apart
+// from the layer, so that what is written for one layer's entry lands on the same kind of stream
+// on the other.
+bool SameLayerLayout(int32_t a, int32_t b);
 
 // Sets the main dialog's target label.
 void SetTargetLabel(const char* text);

@@ -20,8 +20,10 @@
 // At most one monitor runs. StartPlayback and EndPlayback end a running monitor before they go on:
 // they silence its device and take its header back, and then wait for the monitor, which finds
 // the header no longer playing at its next poll (at most 20 ms later) and ends as at the end of a
-// region. Afterwards the device reads no sample, the monitor is gone, and a new playback cannot be
-// reset by the old monitor.
+// region. The wait is on the monitor thread's handle, so it returns only once the thread is gone,
+// past the last instruction of the monitor's: the death hook, which ends playback this way, may
+// be followed by the host unloading the plug-in at once. Afterwards the device reads no sample,
+// the monitor is gone, and a new playback cannot be reset by the old monitor.
 #include "plugin/playback/playback.h"
 
 #include <algorithm>
@@ -231,12 +233,17 @@ Region ChooseRegion()
     return {static_cast<int32_t>(origin), static_cast<int32_t>(end - origin)};
 }
 
-// Waits for the running monitor to end; it does at its next poll once the header is not playing.
+// Waits for the monitor to end (it does at its next poll once the header is not playing) and for
+// its thread to be gone, then gives the thread's handle back.
 void WaitForMonitor()
 {
-    while (gData->playback.monitorRunning.load()) {
-        Sleep(1);
+    PlaybackState& p = gData->playback;
+    if (!p.monitorThread) {
+        return;
     }
+    WaitForSingleObject(p.monitorThread, INFINITE);
+    CloseHandle(p.monitorThread);
+    p.monitorThread = nullptr;
 }
 
 }  // namespace
@@ -273,8 +280,9 @@ void EndPlayback()
         HWAVEOUT device = PlayingDevice();
         waveOutReset(device);
         waveOutUnprepareHeader(device, &p.header, sizeof p.header);
-        WaitForMonitor();
     }
+    // Also a monitor that ended by itself: its thread may still be leaving the plug-in's code.
+    WaitForMonitor();
     if ((p.header.dwFlags & WHDR_PREPARED) == 0) {
         return;
     }
@@ -308,13 +316,13 @@ void StartPlayback()
     int32_t device = kStereoDevice;
     switch (input) {
     case kInputMixed:
-        samples = g.samples.mixedSamples;
+        samples = g.samples.mixedLoaded ? g.samples.mixedSamples : nullptr;
         bytesPerFrame = 2;
         device = kMonoDevice;
         break;
     case kInputLeft:
     case kInputRight:
-        samples = g.samples.stereoSamples;  // both play the stereo pair
+        samples = g.samples.stereoLoaded ? g.samples.stereoSamples : nullptr;  // the stereo pair
         bytesPerFrame = 4;
         break;
     default:
@@ -344,7 +352,9 @@ void StartPlayback()
 
     CreateUpdateWindow();
     p.monitorRunning.store(1);
-    if (_beginthread(&PlaybackMonitor, 0, nullptr) == static_cast<uintptr_t>(-1)) {
+    p.monitorThread =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &PlaybackMonitor, nullptr, 0, nullptr));
+    if (!p.monitorThread) {
         // Without a monitor nobody would follow or end the playback: it does not start.
         p.monitorRunning.store(0);
         EndPlayback();
@@ -352,7 +362,7 @@ void StartPlayback()
     }
 }
 
-void PlaybackMonitor(void*)
+unsigned WINAPI PlaybackMonitor(void*)
 {
     GlobalData& g = *gData;
     PlaybackState& p = g.playback;
@@ -408,6 +418,8 @@ void PlaybackMonitor(void*)
         }
         Sleep(kPollInterval);
     }
-    // The last access: from here on the record may be released.
+    // The last access: from here on the record may be released; the plug-in's code is left only
+    // once EndPlayback's wait on the thread's handle has returned.
     p.monitorRunning.store(0);
+    return 0;
 }

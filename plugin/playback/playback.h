@@ -3,6 +3,8 @@
 // released. How the monitor and the user-interface thread share the work: playback.cpp.
 #pragma once
 
+#include "sdk/win32.h"
+
 // Sets the wave format (PCM, 16 bits, 44100 Hz) and opens the stereo device into slot 0 and the
 // mono device into slot 1, through the system's wave mapper with a callback that does nothing. A
 // device that does not open is reported through the host's report-info service; the other is still
@@ -17,7 +19,9 @@ void ClosePlaybackDevices();
 // "stop", the device it belongs to is reset and the header unprepared, so that the device reads
 // nothing more from the sample buffers. A running monitor then ends at its next poll, as at the
 // end of a region (no current point, transport stopped, "Play"); EndPlayback waits for that, at
-// most one poll, so that on return no monitor runs. Does nothing when nothing plays.
+// most one poll. A monitor that has ended, by itself or so, is waited for through its thread
+// handle until its thread is gone, so that on return no code of the monitor's runs any more and
+// the plug-in may be unloaded. Does nothing when nothing plays or played.
 void EndPlayback();
 
 // For the death hook: ends a playback, drops the monitor's display updates that have not been
@@ -40,5 +44,5 @@ void StartPlayback();
 // point (and the current frame: the position in frames to the nearest frame, less one, within 0 ..
 // frameCount), honours a pause request (the current point stays, transport "paused") or a stop
 // request (no current point, transport "stopped"), and ends with the region. A failing position
-// query is asked again at once. The argument is not used.
-void PlaybackMonitor(void*);
+// query is asked again at once. The argument is not used; the result is 0.
+unsigned WINAPI PlaybackMonitor(void*);

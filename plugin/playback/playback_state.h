@@ -25,6 +25,9 @@ struct PlaybackState {
     int32_t monitorFrameCount;
     // 1 from the start of a monitor until its last access to this record.
     std::atomic<uint8_t> monitorRunning;
+    // The monitor thread's handle from its start until EndPlayback has waited for its end (null
+    // when there is none); only the user-interface thread touches it.
+    HANDLE monitorThread;
     // Display updates the monitor asked for that the user-interface thread has not made yet
     // (DisplayUpdate bits), and the hidden window whose message makes them.
     std::atomic<uint32_t> pendingUpdates;

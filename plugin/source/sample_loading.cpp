@@ -206,7 +206,7 @@ A_Err UnloadClip()
 {
     GlobalData& g = *gData;
     if (g.dialogs.mainDialog) {
-        EnableItem(kItemLoad, true);
+        EnableItem(kItemLoad, RenderingChosen());
         EnableItem(kItemStopTactline, false);
         EnableItem(kItemCompositionPopup, true);
         EnableItem(kItemLayerPopup, true);
@@ -227,8 +227,17 @@ A_Err UnloadClip()
     }
     s.stereoSound = nullptr;
     s.mixedSound = nullptr;
+    s.stereoSamples = nullptr;
+    s.mixedSamples = nullptr;
+    s.stereoLoaded = 0;
+    s.mixedLoaded = 0;
     ReleaseSoundSuite();
     return err;
+}
+
+bool RenderingChosen()
+{
+    return BoxChecked(kItemMixedChannel) || BoxChecked(kItemStereoChannel);
 }
 
 void UpdateMemoryEstimate()

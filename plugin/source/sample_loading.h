@@ -14,12 +14,18 @@
 // "Internal Error: Time span too large." before the host is asked.
 A_Err LoadClip();
 
-// Gives the loaded renderings back to the host: enables the "Tactline" button and the two source
-// popups and disables "Stop Tactline" (once the dialog exists); then, stereo first, unlocks each
-// sound data object and disposes of it (a failed unlock drops the handle without disposing) and
-// clears its handle. The Sound Data Suite, held since LoadClip acquired it, is given back last.
-// Returns the result of the last host call, 0 when there was nothing to release.
+// Gives the loaded renderings back to the host: enables the two source popups, enables the
+// "Tactline" button when a rendering is chosen and disables "Stop Tactline" (once the dialog
+// exists); then, stereo first, unlocks each sound data object and disposes of it (a failed unlock
+// drops the handle without disposing) and clears its handle, its sample pointer and its loaded
+// flag, so that nothing reads the released samples. The Sound Data Suite, held since LoadClip
+// acquired it, is given back last. Returns the result of the last host call, 0 when there was
+// nothing to release.
 A_Err UnloadClip();
+
+// Whether "Stereo Channel" or "Mixed Channel" is checked: a load needs at least one rendering, so
+// the "Tactline" button is enabled only then, wherever it is enabled.
+bool RenderingChosen();
 
 // Estimates the bytes that loading and analysing the current span need with the chosen renderings,
 // keeps the figure in memoryEstimate and shows it in kilobytes under the source popups.

@@ -8,6 +8,7 @@
 #include "plugin/core/host_suites.h"
 #include "plugin/dialog/dialog_events.h"
 #include "plugin/dialog/dialog_items.h"
+#include "plugin/source/sample_loading.h"
 #include "plugin/views/range_bar.h"
 
 namespace {
@@ -276,9 +277,10 @@ bool FillLayerList(ADMItemRef popup)
         found = AddSoundLayers(list, static_cast<AEGP_ItemH>(g.adm.list->GetUserData(compositions)),
                                remembered);
     }
-    // The button follows whether the remembered layer is still there. After a report the dialog no longer holds the button's state of this fill.
+    // The button follows whether the remembered layer is still there and a rendering is chosen.
+    // After a report the dialog no longer holds the button's state of this fill.
     if (g.dialogs.item[kItemLoad]) {
-        g.adm.item->Enable(g.dialogs.item[kItemLoad], found);
+        g.adm.item->Enable(g.dialogs.item[kItemLoad], found && RenderingChosen());
     }
     return found;
 }

@@ -261,7 +261,6 @@ bool ReadLayerSource()
         SetItemEnabled(kItemLoad, false);
         return false;
     }
-    SetItemEnabled(kItemLoad, true);
     g.span.layer = static_cast<AEGP_LayerH>(g.adm.entry->GetUserData(chosen));
     CallbackSuites suites;
     if (!ReadSourceFormat(suites) || !ReadSpanTimes(suites)) {
@@ -270,6 +269,8 @@ bool ReadLayerSource()
         SetItemEnabled(kItemLoad, false);
         return false;
     }
+    // After the source format, which checks "Mixed Channel" for a one-channel source.
+    SetItemEnabled(kItemLoad, RenderingChosen());
     return true;
 }
 

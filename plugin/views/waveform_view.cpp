@@ -101,7 +101,9 @@ SampleSource ChosenSamples()
     if (IsItemOn(DialogItem(kItemMixedRadio))) {
         source = {s.mixedSamples, 1, 0, s.sampleCount};
     }
-    if (source.count <= 0) {
+    // Only a loaded rendering is read.
+    const bool loaded = source.stride == 1 ? s.mixedLoaded : s.stereoLoaded;
+    if (source.count <= 0 || !loaded) {
         source.buffer = nullptr;
     }
     return source;
@@ -135,8 +137,9 @@ bool OpenTimeLabels(TimeLabels& labels)
     return ReportError(err, kFormatTimeError) == A_Err_NONE;
 }
 
-// The label of the tick at P names the frame that starts there: the composition time of that
-// frame's middle, so that no rounding of a fractional frame length can name a neighbour. The box
+// The label of the tick at P names the frame after the one that starts there (the tick's position
+// plus one frame), through the composition time of that frame's middle, so that no rounding of a
+// fractional frame length can land short of it and name the tick's own frame. The box
 // starts 25 pixels left of the tick and is as wide as the text; a label that would come closer
 // than kLabelGap to the one drawn before it, or that would not show at all, is left out (the host
 // is still asked for its text).
@@ -145,7 +148,7 @@ bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double posi
 {
     const GlobalData& g = *gData;
     const double spf = g.analysis.samplesPerFrame;
-    const double frame = std::round(position / spf);
+    const double frame = std::round(position / spf) + 1.0;
     const A_Time layerTime = {TruncToInt(g.samples.clipStart + frame * spf + spf / 2.0),
                               static_cast<A_u_long>(kSampleRate)};
     A_Time compTime = {0, 1};

@@ -13,8 +13,8 @@ rm -f position.txt saved.json expected-* pasted.txt copied.txt
 cp "$PROJECT_DIR/beat-project.json" "$PROJECT_DIR/beat.wav" .
 # What is pasted from the clipboard: one position keyframe at frame 15.
 printf 'Adobe After Effects 8.0 Keyframe Data\n\n\tUnits Per Second\t30\n\nTransform\tPosition\n\tFrame\tX pixels\tY pixels\tZ pixels\t\n\t15\t320\t90\t0\t\n\n\nEnd of Keyframe Data\n' >pasted.txt
-"$HOST" --plugins "$PLUGINS" --project beat-project.json -e 'export-keyframes "Beat Comp" 1 "Position" expected-position.txt' \
-  -e 'import-keyframes "Beat Comp" 1 "Position" pasted.txt' -e 'save expected-saved.json' >/dev/null
+"$HOST" --plugins "$PLUGINS" --project beat-project.json -e 'export-keyframes "Beat Comp" 2 "Position" expected-position.txt' \
+  -e 'import-keyframes "Beat Comp" 2 "Position" pasted.txt' -e 'save expected-saved.json' >/dev/null
 start_host --plugins "$PLUGINS" --project beat-project.json --live "$SCRIPT"
 window_named "Tactline Host - beat-project.json" >/dev/null   # at 760,32
 # A press on "Hello Leak" released on "Save" presses neither (the script checks the status line).

@@ -70,6 +70,7 @@ screen screen-5-picked
 region_shot region-list.png 768 42 292 246
 click 662 376                          # "Create Keyframes"
 wait_change region-list.png 768 42 292 246
+wait_file tactline-6-keyframes.png     # the status line says what was written
 screen screen-6-keyframes
 
 click 1180 308                         # the host window's file field
@@ -88,5 +89,5 @@ done
 dot="items.2.layers.1"
 "$CMAKE" -DJSON=tactline-saved.json \
   "-DLENGTHS=$dot.streams.0.keyframes=88|$dot.effects.0.params.0.keyframes=88" \
-  "-DFIELDS=$dot.effects.0.params.0.keyframes.16.value=100|$dot.streams.0.keyframes.16.value.0=100|$dot.streams.0.keyframes.16.value.1=180|$dot.effects.0.params.0.keyframes.1.time.value=22050" \
+  "-DFIELDS=$dot.effects.0.params.0.keyframes.16.1=100|$dot.streams.0.keyframes.16.1.0=100|$dot.streams.0.keyframes.16.1.1=180|$dot.effects.0.params.0.keyframes.1.0.0=22050" \
   -P "$CHECK" || fail "the saved project does not hold the keyframes"

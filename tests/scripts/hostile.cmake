@@ -17,7 +17,7 @@ add_test(NAME script_hostile_files_make COMMAND ${CMAKE_COMMAND} -DSTEP=make -P 
 script_test(write_through_link 0 --project beat-project.json
             -e "render-sound \"beat.wav\" 0 0.1 1 hostile-link.wav")
 script_test(write_read_only 2 -e "save hostile-locked.json"
-            OUTPUT "-e 1:1: save: cannot save 'hostile-locked.json': it is read-only")
+            OUTPUT "-e 1:1:1: save: cannot save 'hostile-locked.json': it is read-only")
 script_test(write_fifo_save 2 -e "save hostile-fifo"
             OUTPUT "cannot save 'hostile-fifo': it is not a regular file")
 script_test(project_fifo 2 --project hostile-fifo

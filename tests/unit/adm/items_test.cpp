@@ -27,6 +27,8 @@ struct KindCase {
     std::function<void(ADMItemRef)> check;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 // Sliders of 107 pixels map x to the value x - 3 over 0..100.
 const ADMRect kSlider = Rect(10, 10, 117, 18);
 const ADMRect kSpin = Rect(10, 10, 70, 28);  // arrows at x 47..57: up above y 9, down below

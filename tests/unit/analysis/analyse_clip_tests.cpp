@@ -185,6 +185,11 @@ struct ClipCase {
     bool mixed;
 };
 
+void PrintTo(const ClipCase& c, std::ostream* os)
+{
+    *os << c.fps << " fps, " << c.count << " samples" << (c.stereo ? ", stereo" : "") << (c.mixed ? ", mixed" : "");
+}
+
 class ClipRowsTest : public ClipTest, public ::testing::WithParamInterface<ClipCase> {};
 
 TEST_P(ClipRowsTest, RowsBlocksAndGainMatchThePlainAnalysis)
@@ -285,6 +290,8 @@ struct ShortCase {
     int frames;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.count << " samples, " << c.frames << " frames"; }
+
 class ShortClipTest : public ClipTest, public ::testing::WithParamInterface<ShortCase> {};
 
 // At 30 frames per second row 1 needs more than 1181 + 2048 + 490 samples.
@@ -307,6 +314,8 @@ struct FailureCase {
     const char* line;  // what the user is shown
     bool reported;     // went through the error reporter, which clears soundReady
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.operation << "@" << c.nth; }
 
 class AllocationFailureTest : public ClipTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -157,6 +157,11 @@ struct SmoothCase {
     float expected[14];
 };
 
+void PrintTo(const SmoothCase& c, std::ostream* os)
+{
+    *os << "smoothing " << c.smoothing << (c.impulseMode ? ", impulse mode" : "");
+}
+
 class SmoothingTest : public ChannelTest, public ::testing::WithParamInterface<SmoothCase> {};
 
 TEST_P(SmoothingTest, SevenFrameAverageOfTheUnsmoothedValues)
@@ -190,6 +195,12 @@ struct RangeCase {
     float weight;
     float expected;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << "positive " << c.positive << " in " << c.positiveBottom << ".." << c.positiveTop << ", negative "
+        << c.negative << " up to " << c.negativeTop << ", weight " << c.weight;
+}
 
 class LevelRangeTest : public ChannelTest, public ::testing::WithParamInterface<RangeCase> {};
 
@@ -229,6 +240,12 @@ struct ImpulseCase {
     bool only, max, preview;
     float expected[10];
 };
+
+void PrintTo(const ImpulseCase& c, std::ostream* os)
+{
+    *os << "threshold " << c.threshold << (c.only ? ", only" : "") << (c.max ? ", max" : "")
+        << (c.preview ? ", preview" : "");
+}
 
 class ImpulseTest : public ChannelTest, public ::testing::WithParamInterface<ImpulseCase> {};
 
@@ -276,6 +293,11 @@ struct CurveCase {
     bool fallOff, fadeIn;
     float after, before;  // at 10 frames after and before the peak
 };
+
+void PrintTo(const CurveCase& c, std::ostream* os)
+{
+    *os << (c.fallOff ? "fall-off" : "no fall-off") << ", " << (c.fadeIn ? "fade-in" : "no fade-in");
+}
 
 class FallOffTest : public ChannelTest, public ::testing::WithParamInterface<CurveCase> {};
 

@@ -151,6 +151,11 @@ struct StretchCase {
     float bottom, top;
 };
 
+void PrintTo(const StretchCase& c, std::ostream* os)
+{
+    *os << "mode " << c.mode << ", " << c.bottom << " to " << c.top;
+}
+
 class InOutTest : public OutputTest, public ::testing::WithParamInterface<StretchCase> {};
 
 // An in/out range of 10 frames from frame 20: frames 20..28 are computed and stretched to fill
@@ -191,6 +196,8 @@ struct FlatCase {
     bool inOut;
     float normalised;  // frame 22 after normalising
 };
+
+void PrintTo(const FlatCase& c, std::ostream* os) { *os << (c.inOut ? "in/out range" : "whole range"); }
 
 class FlatOutputTest : public OutputTest, public ::testing::WithParamInterface<FlatCase> {};
 

@@ -70,6 +70,8 @@ struct SineCase {
     float amplitude;
 };
 
+void PrintTo(const SineCase& c, std::ostream* os) { *os << "bin " << c.bin << ", amplitude " << c.amplitude; }
+
 class SineTest : public TransformTest, public ::testing::WithParamInterface<SineCase> {};
 
 TEST_P(SineTest, LandsInItsBin)

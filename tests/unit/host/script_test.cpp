@@ -31,11 +31,11 @@ const LineCase kLines[] = {
     {"", true, {}, ""},
     {"   # only a comment", true, {}, ""},
     {"quit\r", true, {"quit"}, ""},
-    {"menu \"open", false, {}, "column 6: the string is not closed"},
-    {"menu \"a\"b", false, {}, "column 9: a space is expected after the closing quote"},
-    {"menu a\"b\"", false, {}, "column 7: a quote inside a word"},
-    {"menu \"a\\tb\"", false, {}, "column 8: unknown escape \\t"},
-    {"\"menu\" x", false, {}, "column 1: a command name is expected"},
+    {"menu \"open", false, {}, "6: the string is not closed"},
+    {"menu \"a\"b", false, {}, "9: a space is expected after the closing quote"},
+    {"menu a\"b\"", false, {}, "7: a quote inside a word"},
+    {"menu \"a\\tb\"", false, {}, "8: unknown escape \\t"},
+    {"\"menu\" x", false, {}, "1: a command name is expected"},
 };
 
 TEST(ScriptLine, SplitsWordsAndQuotedStrings)
@@ -45,7 +45,9 @@ TEST(ScriptLine, SplitsWordsAndQuotedStrings)
         std::string error;
         ASSERT_EQ(tactline::ParseScriptLine(c.line, command, error), c.ok) << c.line << ": " << error;
         if (!c.ok) {
-            EXPECT_NE(error.find(c.error), std::string::npos) << c.line << ": " << error;
+            // The problem's column, then what it is.
+            const std::string found = std::to_string(command.column) + ": " + error;
+            EXPECT_EQ(found.rfind(c.error, 0), 0u) << c.line << ": " << found;
             continue;
         }
         std::vector<std::string> words;
@@ -84,10 +86,10 @@ TEST(ScriptFile, ParseErrorsNameTheFileAndLine)
         const char* error;
     };
     const Case cases[] = {
-        {"say hi\n\nbogus 1\n", "test.script:3: unknown command \"bogus\""},
-        {"say\n", "test.script:1: say takes 1 argument, not 0: say TEXT"},
-        {"nothing 1 2\n", "test.script:1: nothing takes 0 to 1 arguments, not 2: nothing [X]"},
-        {"# intro\r\nsay \"unclosed\r\n", "test.script:2: column 5: the string is not closed"},
+        {"say hi\n\n  bogus 1\n", "test.script:3:3: unknown command \"bogus\""},
+        {"say\n", "test.script:1:1: say takes 1 argument, not 0: say TEXT"},
+        {"nothing 1 2\n", "test.script:1:1: nothing takes 0 to 1 arguments, not 2: nothing [X]"},
+        {"# intro\r\nsay \"unclosed\r\n", "test.script:2:5: the string is not closed"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptCommand> commands;
@@ -99,7 +101,7 @@ TEST(ScriptFile, ParseErrorsNameTheFileAndLine)
     std::string error;
     ASSERT_TRUE(tactline::ParseScript("say a\n# b\n\nsay \"c d\"", "ok.script", table, commands, error));
     ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(commands[1].Where(), "ok.script:4");
+    EXPECT_EQ(commands[1].Where(), "ok.script:4:1");
 }
 
 TEST(ScriptRun, FailedExpectationsGoOnAndErrorsStop)
@@ -112,11 +114,11 @@ TEST(ScriptRun, FailedExpectationsGoOnAndErrorsStop)
     };
     const Case cases[] = {
         {"say a\ncheck 1\npick b", RunStatus::Passed, {"a", "check 1", "pick 1"}, {}},
-        {"check 2\nsay after", RunStatus::ExpectationFailed, {"check 2", "after"}, {"s:1: check: 2 is not 1"}},
+        {"check 2\nsay after", RunStatus::ExpectationFailed, {"check 2", "after"}, {"s:1:1: check: 2 is not 1"}},
         {"check 2\ncheck 12\nsay never", RunStatus::Error, {"check 2"},
-         {"s:1: check: 2 is not 1", "s:2: check: the number 12 is outside 0 to 9"}},
-        {"pick c", RunStatus::Error, {}, {"s:1: pick: the letter must be a|b, not \"c\""}},
-        {"check x", RunStatus::Error, {}, {"s:1: check: the number must be an integer, not \"x\""}},
+         {"s:1:1: check: 2 is not 1", "s:2:1: check: the number 12 is outside 0 to 9"}},
+        {"pick c", RunStatus::Error, {}, {"s:1:1: pick: the letter must be a|b, not \"c\""}},
+        {"check x", RunStatus::Error, {}, {"s:1:1: check: the number must be an integer, not \"x\""}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> log;

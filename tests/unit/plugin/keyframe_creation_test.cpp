@@ -1,6 +1,7 @@
 // "Create Keyframes": the frames written and their times, the value of each keyframe by stream type,
 // dimension and mode, the limits, extra layers, a project changed since the selection, and every
 // failing host call of the writing.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -261,6 +262,54 @@ TEST_F(KeyframeTest, SpeedModeAddsTheOutputToTheValueAtTheFirstFrame)
     EXPECT_NEAR(CurrentSeconds(), SourceFrameSeconds(10), 1e-9);
 }
 
+// With the stream's own value as the base, the limits apply to the sum: an output that pulls a
+// limited stream down moves it, and one that would push it past a limit stops at the limit.
+TEST_F(KeyframeTest, CurrentValuePlusOutputIsKeptWithinTheLimitsAsASum)
+{
+    struct Case {
+        const char* mode;
+        std::function<void()> set;  // gives the mode a falling or rising output
+        double sign;                // -1: the output falls below 0, +1: it rises above it
+    };
+    const Case kCases[] = {
+        {"Output to Keyframe", [&] {
+             ASSERT_TRUE(host::adm::Check(ItemRef(kItemValueUseCurrent), true));
+             SetField(kItemValueMax, -100.0f);  // channel 1 pushes towards -100
+         }, -1.0},
+        {"Output to Keyframe Speed", [&] {
+             ASSERT_TRUE(host::adm::Check(gData->dialogs.speedModeUseCurrent, true));
+             SetField(kItemSpeedNeutral, -2.0f);
+         }, -1.0},
+        {"Output to Keyframe Speed", [&] {
+             ASSERT_TRUE(host::adm::Check(gData->dialogs.speedModeUseCurrent, true));
+             SetField(kItemSpeedNeutral, 2.0f);
+         }, 1.0},
+    };
+    SetChannelRamp();
+    Pick(kOpacity);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.sign < 0 ? " falling" : " rising"));
+        const host::Stream before = LayerStream(kBeat, kOpacityId);
+        ASSERT_TRUE(before.keyframes.empty());
+        ChooseMode(c.mode);
+        c.set();
+        PressCreate();
+        const std::vector<double> out = Output();
+        const std::vector<host::Keyframe> keys = LayerKeyframes(kBeat, kOpacityId);
+        ASSERT_EQ(static_cast<int32_t>(keys.size()), WrittenFrames());
+        ASSERT_GT(c.sign * out[WrittenFrames() - 1], 20.0);
+        for (int32_t f = 0; f < WrittenFrames(); ++f) {
+            // Opacity stands at 100 within 0 .. 100.
+            EXPECT_DOUBLE_EQ(keys[f].value[0], std::clamp(100.0 + out[f], 0.0, 100.0)) << f;
+        }
+        // The next case starts from the stream as it was.
+        {
+            auto lock = host_->Lock();
+            *LayerAt(kBeat).FindStream(kOpacityId) = before;
+        }
+    }
+}
+
 TEST_F(KeyframeTest, ExtraLayersOfTheSameLayoutReceiveTheTargetsOnce)
 {
     SetChannelRamp();
@@ -296,6 +345,74 @@ TEST_F(KeyframeTest, ExtraLayersOfAnotherLayoutAreLeftOutWithAMessagePerTarget)
     EXPECT_EQ(Transcript(), (std::vector<std::string>{message, message}));
     EXPECT_EQ(static_cast<int32_t>(ParamKeyframes(kCtrl, 0, 1).size()), WrittenFrames());
     EXPECT_EQ(static_cast<int32_t>(ParamKeyframes(kCtrl, kNest, 1).size()), WrittenFrames());
+}
+
+// An extra layer whose entries are as many as the target layer's but of other kinds: an "Angle
+// Control" where the target layer has its "Slider Control".
+TEST_F(KeyframeTest, ExtraLayersWithOtherKindsOfEntriesAreLeftOut)
+{
+    {
+        auto lock = host_->Lock();
+        LayerAt(kCopy).effects[0] =
+            host::MakeEffect(*project_.effects.FindByMatchName("HOST Angle Control"));
+    }
+    ASSERT_TRUE(host::adm::Click(gData->streams.okButton));
+    OpenSelection();  // the tree follows the edit
+    Pick(kBass);
+    Pick({kCopyLayer}, true);
+    ASSERT_EQ(gData->streams.extraLayerCount, 1);
+    winlite::ClearTranscript();
+    PressCreate();
+    EXPECT_EQ(Transcript(), std::vector<std::string>{Box(
+        "Some layers selected do not have the same properties or effects. These layers will not "
+        "receive keyframes.")});
+    EXPECT_EQ(static_cast<int32_t>(ParamKeyframes(kCtrl, 0, 1).size()), WrittenFrames());
+    EXPECT_TRUE(ParamKeyframes(kCopy, 0, 1).empty());
+}
+
+// What identifies a layer is the layer and its whole name: a rename past the 30th character of
+// its entry, and a layer deleted and replaced by one of the same names, are project changes.
+TEST_F(KeyframeTest, ALayerRenamedLateInItsNameOrReplacedIsAProjectChange)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // before the pick
+        std::function<void()> change;   // between the pick and "Create Keyframes"
+    };
+    std::string error;
+    const Case kCases[] = {
+        {"renamed past the compared characters",
+         [&] { ASSERT_TRUE(host_->RenameLayer(kBeatComp, kBeat, "Beat 1234567890123456789A", error)); },
+         [&] { ASSERT_TRUE(host_->RenameLayer(kBeatComp, kBeat, "Beat 1234567890123456789B", error)); }},
+        {"deleted and replaced",
+         [] {},
+         [&] {
+             ASSERT_TRUE(host_->DeleteLayer(kBeatComp, kBeat, error));
+             ASSERT_TRUE(host_->AddLayer(kBeatComp, 1, error));  // on top, as layer 0
+             ASSERT_TRUE(host_->RenameLayer(kBeatComp, 0, "Beat", error));
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        c.prepare();
+        ASSERT_TRUE(host::adm::Click(gData->streams.okButton));
+        OpenSelection();
+        ADMHierarchyListRef top = gData->adm.item->GetHierarchyList(Tree());
+        char first[kEntryTextSize] = {};
+        gData->adm.listEntry->GetText(gData->adm.hierarchyList->GetEntry(top, 0), first,
+                                      sizeof first);
+        Pick({first, "Properties", "Rotation (degrees)"});
+        ASSERT_EQ(gData->streams.targetCount, 1);
+        c.change();
+        winlite::ClearTranscript();
+        PressCreate();
+        EXPECT_EQ(Transcript(), std::vector<std::string>{Box(
+                                    "Project change detected. Please re-select streams.")});
+        EXPECT_EQ(gData->streams.targetCount, 0);
+        const std::vector<host::Keyframe> keys = LayerKeyframes(0, kRotationId);
+        EXPECT_LE(keys.size(), 2u);  // at most what the stream had
+    }
 }
 
 TEST_F(KeyframeTest, AProjectChangedSinceTheSelectionEmptiesItAndWritesNothing)

@@ -2,6 +2,8 @@
 // follows the device's position, pause, resume and stop, the end of a region, a picked impulse
 // during playback, the ways the work ends during playback, and a device whose position query fails.
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ protected:
         PlaybackFixture::TearDown();
         winlite::FailWavePositionQueries(0);
         winlite::UseManualWaveClock(false);
+        winlite::DelayThreadEnds(0);
     }
 
     // The device's own position, as the monitor reads it.
@@ -49,6 +52,20 @@ protected:
         return WaitFor([&] { return gData->view.currentPoint.load() == expected; });
     }
 
+    // Ten milliseconds of the mixed rendering, and with regionEndsFirst their end awaited.
+    void PlayTenMilliseconds(bool regionEndsFirst)
+    {
+        Place({true, 0, kTotal, -1, 3000, 441});
+        SetInput(kInputMixed);
+        StartPlayback();
+        ASSERT_NE(gData->playback.monitorThread, nullptr);
+        ASSERT_TRUE(PlayFor(5));
+        if (regionEndsFirst) {
+            winlite::AdvanceWaveClock(5);
+            ASSERT_TRUE(WaitForMonitorEnd());
+        }
+    }
+
     // Idle after a stop or a region's end: no current point, nothing held by the device.
     void ExpectStopped()
     {
@@ -62,6 +79,14 @@ protected:
         EXPECT_EQ(Text(kItemPlay), "Play");
     }
 };
+
+// The threads of this process as the system lists them: a thread that has left all its code but
+// was never joined is still listed until it is.
+size_t ThreadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
 
 struct RegionCase {
     const char* name;
@@ -330,12 +355,39 @@ TEST_F(PlaybackTest, QuittingDuringPlaybackLeavesNothingBehind)
     StartPlayback();
     ASSERT_TRUE(PlayFor(30));
     winlite::ClearTranscript();
+    const size_t threads = ThreadCount();
     Quit();
     EXPECT_EQ(gData, nullptr);
+    EXPECT_EQ(ThreadCount(), threads - 1);  // the monitor's
     // No update of the monitor's reaches the dialog or the host after the death hook.
     winlite::PumpMessages();
     EXPECT_EQ(Transcript(), std::vector<std::string>{});
     EXPECT_EQ(host_->LeakLines(), std::vector<std::string>{});
+}
+
+// Whatever ends a playback, once EndPlayback (or the death hook) has returned the monitor thread
+// is gone, not only done with the record: the host may unload the plug-in straight after.
+TEST_F(PlaybackTest, NoMonitorThreadOutlivesEndPlayback)
+{
+    winlite::DelayThreadEnds(100);  // the monitor's thread is slow to leave after its last store
+    for (bool regionEndsFirst : {false, true}) {
+        SCOPED_TRACE(regionEndsFirst ? "after the region ran out" : "while playing");
+        const size_t before = ThreadCount();
+        PlayTenMilliseconds(regionEndsFirst);
+        EndPlayback();
+        EXPECT_EQ(gData->playback.monitorThread, nullptr);
+        EXPECT_EQ(ThreadCount(), before);
+    }
+}
+
+TEST_F(PlaybackTest, NoMonitorThreadOutlivesTheDeathHook)
+{
+    winlite::DelayThreadEnds(100);
+    const size_t before = ThreadCount();
+    PlayTenMilliseconds(true);
+    Quit();
+    ASSERT_EQ(gData, nullptr);
+    EXPECT_EQ(ThreadCount(), before);
 }
 
 }  // namespace

@@ -275,10 +275,11 @@ TEST_F(LoadClipTest, AFailingCallIsReportedAndReleasesEverything)
         EXPECT_EQ(Transcript(), std::vector<std::string>{Box(c.message)});
         EXPECT_EQ(ProgressText(), c.progress);
         EXPECT_FALSE(Describe(gData->dialogs.progressDialog).visible);
-        // The stereo rendering never counts as loaded; the mixed one only when its calls all
-        // succeeded, and the report released it again.
+        // Neither rendering counts as loaded: the report released the mixed one, when its calls
+        // all succeeded, with its samples.
         EXPECT_EQ(gData->samples.stereoLoaded, 0);
-        EXPECT_EQ(gData->samples.mixedLoaded, c.nth == 2 ? 1 : 0);
+        EXPECT_EQ(gData->samples.mixedLoaded, 0);
+        EXPECT_EQ(gData->samples.mixedSamples, nullptr);
         ExpectControlsReleased();
     }
     host_->Failures().Clear();

@@ -1,6 +1,8 @@
 // The stream tree and its window: the entries built from the project, the targets and the label a
 // selection gives, the comparison that detects project changes, the window's layout, and every
 // failing host call of building and picking.
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,7 +168,7 @@ TEST_F(StreamTreeTest, APickGivesItsTargetDimensionsAndLabel)
     };
     const Case kCases[] = {
         {{kCamLayer, "Properties", kPosition3D, "Z Only"}, 0, 0, 1, kTargetLayerStream, 3, 1, 255,
-         "Layer: \nStream: Z Only - Position (..."},
+         "Layer: Cam\nStream: Z Only - Position (..."},  // no source: the layer's name
         {{kBeatLayer, "Properties", "Audio Levels (dB) - Left & Right", "Right Only"}, 0, 1, 0,
          kTargetLayerStream, 0, 5, 255, "Layer: beat.wav\nStream: Right Only - Audio ..."},
         {{kBeatLayer, "Properties", "Audio Levels (dB) - Left & Right", "Left Only"}, 1, 0, 0,
@@ -246,7 +248,7 @@ TEST_F(StreamTreeTest, AtMostFiftySelectedEntriesAreExamined)
     EXPECT_EQ(TargetLabel(), "- Multiple Streams Selected -");
 }
 
-TEST_F(StreamTreeTest, TreesDifferInStructureAndInTheFirstThirtyCharactersOfTexts)
+TEST_F(StreamTreeTest, TreesDifferInStructureInLeafTextsAndInTheLayersThemselves)
 {
     OpenSelection();
     auto differs = [this] {
@@ -254,14 +256,16 @@ TEST_F(StreamTreeTest, TreesDifferInStructureAndInTheFirstThirtyCharactersOfText
         return StreamTreesDiffer(Tree(), gData->streams.referenceTreeItem);
     };
     EXPECT_FALSE(differs());
-    // "Solid - (" and the name: case, and anything from the 31st character on, do not count.
+    // A layer's entry is "Solid - (" and the name: every change of the name counts, its case and
+    // whatever lies past the 30th character included.
     Rename(1, "CTRL");
-    EXPECT_FALSE(differs());
+    EXPECT_TRUE(differs());
     Rename(1, "Ctrl");
+    EXPECT_FALSE(differs());
     Rename(2, "Ctrl Copy 1234567890123A");
     ASSERT_TRUE(BuildStreamTree(Tree()));
     Rename(2, "Ctrl Copy 1234567890123B");
-    EXPECT_FALSE(differs());
+    EXPECT_TRUE(differs());
     Rename(2, "Ctrl Kopy 1234567890123B");
     EXPECT_TRUE(differs());
     Rename(2, "Ctrl Copy 1234567890123A");
@@ -277,6 +281,94 @@ TEST_F(StreamTreeTest, TreesDifferInStructureAndInTheFirstThirtyCharactersOfText
         project_.FindItem(kBeatComp)->AsComposition()->layers.push_back(LayerAt(3));
     }
     EXPECT_TRUE(differs());
+}
+
+// A layer's entry names it as the host shows it: a layer not renamed by its source's name, one
+// without a source by its own name alone.
+TEST_F(StreamTreeTest, LayerEntriesNameTheLayerAsTheHostShowsIt)
+{
+    Rename(0, "");
+    OpenSelection();
+    std::vector<std::string> texts;
+    for (const TreeEntryState& e : TopEntries(Tree())) {
+        texts.push_back(e.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"beat.wav - (beat.wav)", "Solid - (Ctrl)",
+                                                "Solid - (Ctrl Copy)", "Cam", "mono.wav - (Mono)"}));
+    Pick({"Cam", "Properties", kPosition3D});
+    EXPECT_EQ(TargetLabel(), "Layer: Cam\nStream: Position (pixels) -...");
+}
+
+// The label follows the selection as it is after each click, also when the last pick is taken
+// off again.
+TEST_F(StreamTreeTest, TheLabelFollowsEveryClickDownToNoPick)
+{
+    const std::vector<std::string> kRotation = {kBeatLayer, "Properties", "Rotation (degrees)"};
+    const std::vector<std::string> kBass = {kCtrlLayer, "Effects", "Slider Control", "Slider ()"};
+    struct Step {
+        const std::vector<std::string>* path;
+        bool add;  // control held
+        int32_t targets;
+        const char* label;
+    };
+    const Step kSteps[] = {
+        {&kRotation, false, 1, "Layer: beat.wav\nStream: Rotation (degrees)"},
+        {&kRotation, true, 0, "No Stream Selected"},
+        {&kBass, true, 1, "Layer: Solid\nStream: Slider ()"},
+        {&kRotation, true, 2, "- Multiple Streams Selected -"},
+        {&kBass, true, 1, "Layer: beat.wav\nStream: Rotation (degrees)"},
+        {&kRotation, true, 0, "No Stream Selected"},
+    };
+    OpenSelection();
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.label);
+        Pick(*step.path, step.add);
+        EXPECT_EQ(gData->streams.targetCount, step.targets);
+        EXPECT_EQ(TargetLabel(), step.label);
+    }
+}
+
+// A layer edited while the window is open: the next click finds the project changed, says so,
+// and rebuilds the tree; the loaded sound and the work on it stay.
+TEST_F(StreamTreeTest, AClickAfterALayerEditRebuildsTheTreeAndKeepsTheWork)
+{
+    struct Edit {
+        const char* name;
+        std::function<bool(host::aegp::Host&, std::string&)> apply;
+        size_t layers;  // top-level entries afterwards
+    };
+    const Edit kEdits[] = {
+        {"delete-layer", [](host::aegp::Host& h, std::string& e) {
+             return h.DeleteLayer(kBeatComp, 4, e); }, 4},
+        {"rename-layer", [](host::aegp::Host& h, std::string& e) {
+             return h.RenameLayer(kBeatComp, 2, "Other", e); }, 5},
+        {"add-layer", [](host::aegp::Host& h, std::string& e) {
+             return h.AddLayer(kBeatComp, 2, e); }, 6},
+    };
+    const std::string changed = Box("Project change detected. Please re-select streams.");
+    for (const Edit& edit : kEdits) {
+        SCOPED_TRACE(edit.name);
+        Restart();
+        OpenSelection();
+        Pick({kBeatLayer, "Properties", "Rotation (degrees)"});
+        ASSERT_EQ(gData->streams.targetCount, 1);
+        std::string error;
+        ASSERT_TRUE(edit.apply(*host_, error)) << error;
+        winlite::ClearTranscript();
+        Pick({kCtrlLayer, "Effects", "Slider Control", "Slider ()"}, true);
+        EXPECT_EQ(Transcript(), std::vector<std::string>{changed});
+        EXPECT_EQ(gData->soundReady, 1);
+        EXPECT_NE(gData->samples.mixedSound, nullptr);
+        EXPECT_NE(gData->analysis.outputHandle, nullptr);
+        EXPECT_EQ(gData->streams.targetCount, 0);
+        EXPECT_EQ(TargetLabel(), "No Stream Selected");
+        EXPECT_EQ(TopEntries(Tree()).size(), edit.layers);
+        // The rebuilt tree takes picks again.
+        winlite::ClearTranscript();
+        Pick({kBeatLayer, "Properties", "Rotation (degrees)"});
+        EXPECT_EQ(gData->streams.targetCount, 1);
+        EXPECT_TRUE(Transcript().empty()) << testing::PrintToString(Transcript());
+    }
 }
 
 TEST_F(StreamTreeTest, OpeningAgainRebuildsTheTreeOnlyAfterAProjectChange)
@@ -423,7 +515,12 @@ TEST_F(StreamTreeTest, EveryFailingCallOfAPickIsReported)
         SCOPED_TRACE(std::string(c.failure.call) + "@" + std::to_string(c.failure.nth));
         Restart();
         OpenSelection();
-        Fail(c.failure.call, c.failure.nth);
+        // A click first checks the project, with calls of its own; the pick's calls follow them.
+        Fail(c.failure.call, std::numeric_limits<uint64_t>::max());
+        ASSERT_FALSE(CheckProjectChange());
+        const uint64_t checkCalls = host_->Failures().Calls(c.failure.call);
+        host_->Failures().Clear();
+        Fail(c.failure.call, checkCalls + c.failure.nth);
         Pick(*c.path);
         ExpectReported(c.failure.message, c.failure.leak);
         EXPECT_EQ(gData->streams.targetCount, 0);

@@ -267,6 +267,81 @@ TEST_F(TactlineLoadTest, TheInputRadiosOfferWhatWasLoaded)
     }
 }
 
+// A release of the analysis blocks that cannot get the memory suite keeps their handles, and a
+// later release frees them: at quit no analysis block is left, however many loads came between.
+TEST_F(TactlineLoadTest, BlocksAMemorySuiteFailureLeftBehindAreFreedLater)
+{
+    ChooseLayer(kStereoLayer, true, true);
+    ASSERT_TRUE(LoadAndAnalyse());
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        Stop();
+        // The next acquisition is the one the new analysis makes to release the old blocks.
+        Fail("AEGP Memory Suite", 1);
+        winlite::ClearTranscript();
+        ASSERT_TRUE(LoadAndAnalyse());
+        ASSERT_EQ(gData->soundReady, 1);
+        EXPECT_NE(gData->analysis.unreleasedBlocks[2 * load], nullptr);
+        EXPECT_NE(gData->analysis.unreleasedBlocks[2 * load + 1], nullptr);
+        host_->Failures().Clear();
+    }
+    Quit();
+    for (const std::string& line : host_->LeakLines()) {
+        EXPECT_EQ(line.find("Data\""), std::string::npos) << line;
+    }
+}
+
+struct NoRenderingCase {
+    const char* layer;
+    bool stereo;       // loaded first with these boxes
+    int32_t button;    // what is pressed once both boxes are off
+};
+
+const NoRenderingCase kNoRendering[] = {
+    {kMonoLayer, false, kItemLayerPopup},  // opened and closed without a choice: a refill
+    {kStereoLayer, true, kItemResetInOut},
+    {kStereoLayer, true, kItemLayerPopup},
+};
+
+// With neither rendering chosen there is nothing to load: the button stays disabled whatever
+// refills the source panel, and a load asked for anyway is refused before the work layout.
+TEST_F(TactlineLoadTest, NothingIsLoadedWithoutARenderingChosen)
+{
+    for (const NoRenderingCase& c : kNoRendering) {
+        SCOPED_TRACE(std::string(c.layer) + " " + std::to_string(c.button));
+        ChooseLayer(c.layer, c.stereo, true);
+        ASSERT_TRUE(LoadAndAnalyse());
+        ASSERT_EQ(gData->soundReady, 1);
+        Stop();
+        // The unload leaves nothing that points at the released samples.
+        const SampleBuffers& s = gData->samples;
+        EXPECT_EQ(s.mixedSamples, nullptr);
+        EXPECT_EQ(s.stereoSamples, nullptr);
+        EXPECT_EQ(s.mixedLoaded, 0);
+        EXPECT_EQ(s.stereoLoaded, 0);
+        EXPECT_TRUE(State(kItemLoad).enabled);
+
+        if (c.stereo) {
+            ASSERT_TRUE(host::adm::Check(ItemRef(kItemStereoChannel), false));
+        }
+        ASSERT_TRUE(host::adm::Check(ItemRef(kItemMixedChannel), false));
+        EXPECT_FALSE(State(kItemLoad).enabled);
+        ASSERT_TRUE(host::adm::Click(ItemRef(c.button)));
+        EXPECT_FALSE(State(kItemLoad).enabled);
+
+        EXPECT_FALSE(LoadAndAnalyse());
+        EXPECT_EQ(gData->soundReady, 0);
+        EXPECT_EQ(DialogSize(), std::make_pair(298, 176));
+        EXPECT_EQ(s.mixedSound, nullptr);
+        EXPECT_EQ(s.stereoSound, nullptr);
+        EXPECT_TRUE(State(kItemLayerPopup).enabled);
+
+        // A box checked again makes the button usable again.
+        ASSERT_TRUE(host::adm::Check(ItemRef(kItemMixedChannel), true));
+        EXPECT_TRUE(State(kItemLoad).enabled);
+    }
+}
+
 struct LargeLoadCase {
     int32_t estimate;
     int answer;  // 0: nothing queued, no question expected

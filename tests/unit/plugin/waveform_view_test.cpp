@@ -287,7 +287,7 @@ TEST_F(WaveformViewTest, ImpulseMarksAreGlyphsBelowFortySecondsAndLinesFromThere
     // channel 1's colour with its top-left corner 7 pixels left of that, on row 2; once picked, the
     // ringed cross (213) takes its place. Every pixel of the strip is as the glyph alone gives it.
     const COLORREF colour = gData->trackColours[0];
-    for (const auto [mark, bitmap] : {std::pair{1, 209}, std::pair{2, 213}}) {
+    for (const auto& [mark, bitmap] : {std::pair{1, 209}, std::pair{2, 213}}) {
         SCOPED_TRACE(bitmap);
         gData->analysis.impulseMarks[0][10] = static_cast<uint8_t>(mark);
         Render();
@@ -1004,7 +1004,7 @@ protected:
         std::vector<std::string> drawn;
         int previousRight = -1000;
         for (const auto& [x, frame] : ticks) {
-            const std::string text = host::FormatTimecode(frame, rate, drop);
+            const std::string text = host::FormatTimecode(frame + 1, rate, drop);
             SIZE extent{};
             GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
             RECT box = {x - 25, kH - 15, x - 25 + extent.cx, kH - 5};
@@ -1019,7 +1019,8 @@ protected:
     }
 
     // Paints the view over `frames` frames from frame `first` and compares the label rows with the
-    // expected labels of its major ticks, every `step` frames; returns the labels drawn.
+    // expected labels of its major ticks, every `step` frames, each naming the frame after its tick;
+    // returns the labels drawn.
     std::vector<std::string> CheckLabels(double first, double frames, int step,
                                          host::FrameRate rate, bool drop)
     {
@@ -1096,7 +1097,7 @@ void PrintTo(const LabelCase& c, std::ostream* os)
 
 class TimeLabelRateTest : public TimeLabelTest, public ::testing::WithParamInterface<LabelCase> {};
 
-TEST_P(TimeLabelRateTest, EachLabelNamesTheFrameAtItsTick)
+TEST_P(TimeLabelRateTest, EachLabelNamesTheFrameAfterItsTick)
 {
     const LabelCase& c = GetParam();
     Load(c.rate, c.display);
@@ -1111,26 +1112,26 @@ INSTANTIATE_TEST_SUITE_P(
     Rates, TimeLabelRateTest,
     ::testing::Values(
         LabelCase{"fps23_976", {24000, 1001}, kNonDrop,
-                  {"00:01:14:22", "00:01:14:23", "00:01:15:00", "00:01:15:01"},
-                  {"00:01:14:20", "00:01:14:22", "00:01:15:00", "00:01:15:02", "00:01:15:04"}},
+                  {"00:01:14:23", "00:01:15:00", "00:01:15:01", "00:01:15:02"},
+                  {"00:01:14:21", "00:01:14:23", "00:01:15:01", "00:01:15:03", "00:01:15:05"}},
         LabelCase{"fps24", {24, 1}, kNonDrop,
-                  {"00:01:14:22", "00:01:14:23", "00:01:15:00", "00:01:15:01"},
-                  {"00:01:14:20", "00:01:14:22", "00:01:15:00", "00:01:15:02", "00:01:15:04"}},
+                  {"00:01:14:23", "00:01:15:00", "00:01:15:01", "00:01:15:02"},
+                  {"00:01:14:21", "00:01:14:23", "00:01:15:01", "00:01:15:03", "00:01:15:05"}},
         LabelCase{"fps25", {25, 1}, kNonDrop,
-                  {"00:01:11:23", "00:01:11:24", "00:01:12:00", "00:01:12:01"},
-                  {"00:01:11:21", "00:01:11:23", "00:01:12:00", "00:01:12:02", "00:01:12:04"}},
+                  {"00:01:11:24", "00:01:12:00", "00:01:12:01", "00:01:12:02"},
+                  {"00:01:11:22", "00:01:11:24", "00:01:12:01", "00:01:12:03", "00:01:12:05"}},
         LabelCase{"fps29_97Drop", {30000, 1001}, host::TimeDisplay::DropFrameTimecode,
-                  {"00;00;59;28", "00;00;59;29", "00;01;00;02", "00;01;00;03"},
-                  {"00;00;59;26", "00;00;59;28", "00;01;00;02", "00;01;00;04", "00;01;00;06"}},
+                  {"00;00;59;29", "00;01;00;02", "00;01;00;03", "00;01;00;04"},
+                  {"00;00;59;27", "00;00;59;29", "00;01;00;03", "00;01;00;05", "00;01;00;07"}},
         LabelCase{"fps29_97", {30000, 1001}, kNonDrop,
-                  {"00:00:59:28", "00:00:59:29", "00:01:00:00", "00:01:00:01"},
-                  {"00:00:59:26", "00:00:59:28", "00:01:00:00", "00:01:00:02", "00:01:00:04"}},
+                  {"00:00:59:29", "00:01:00:00", "00:01:00:01", "00:01:00:02"},
+                  {"00:00:59:27", "00:00:59:29", "00:01:00:01", "00:01:00:03", "00:01:00:05"}},
         LabelCase{"fps30", {30, 1}, kNonDrop,
-                  {"00:00:59:28", "00:00:59:29", "00:01:00:00", "00:01:00:01"},
-                  {"00:00:59:26", "00:00:59:28", "00:01:00:00", "00:01:00:02", "00:01:00:04"}},
+                  {"00:00:59:29", "00:01:00:00", "00:01:00:01", "00:01:00:02"},
+                  {"00:00:59:27", "00:00:59:29", "00:01:00:01", "00:01:00:03", "00:01:00:05"}},
         LabelCase{"fps60", {60, 1}, kNonDrop,
-                  {"00:00:29:58", "00:00:29:59", "00:00:30:00", "00:00:30:01"},
-                  {"00:00:29:56", "00:00:29:58", "00:00:30:00", "00:00:30:02", "00:00:30:04"}}),
+                  {"00:00:29:59", "00:00:30:00", "00:00:30:01", "00:00:30:02"},
+                  {"00:00:29:57", "00:00:29:59", "00:00:30:01", "00:00:30:03", "00:00:30:05"}}),
     [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TimeLabelTest, LabelsAreWholeAndNeverTouch)
@@ -1139,8 +1140,8 @@ TEST_F(TimeLabelTest, LabelsAreWholeAndNeverTouch)
     // Nearly 7 frames in view: a tick at every frame, 55 pixels apart, closer than a label is
     // wide, so every other label is left out and none is cut.
     const std::vector<std::string> drawn = CheckLabels(47.3, 6.9, 1, {30, 1}, false);
-    EXPECT_EQ(drawn, (std::vector<std::string>{"00:00:01:17", "00:00:01:19", "00:00:01:21",
-                                                "00:00:01:23"}));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"00:00:01:18", "00:00:01:20", "00:00:01:22",
+                                                "00:00:01:24"}));
 }
 
 }  // namespace

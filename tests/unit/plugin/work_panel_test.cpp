@@ -103,6 +103,19 @@ protected:
         }
     }
 
+    // The `stages` of every channel changed, the others not.
+    static void ExpectAllChanged(const OutputSnapshot& before, const OutputSnapshot& after,
+                                 std::vector<int32_t> stages)
+    {
+        for (int32_t c = 0; c < kChannels; ++c) {
+            for (int32_t s = 0; s < kStages; ++s) {
+                const bool changes = std::find(stages.begin(), stages.end(), s) != stages.end();
+                EXPECT_EQ(before.stage[c][s] != after.stage[c][s], changes)
+                    << "channel " << c << " stage " << s;
+            }
+        }
+    }
+
     void Click(int32_t id) { ASSERT_TRUE(host::adm::Click(ItemRef(id))) << id; }
     void Check(int32_t id, bool on) { ASSERT_TRUE(host::adm::Check(ItemRef(id), on)) << id; }
     void Set(int32_t id, const std::string& value)
@@ -117,6 +130,7 @@ struct SliderCase {
     int32_t id;
     int32_t value;
     std::vector<int32_t> stages;  // of the active channel, recomputed
+    bool everyChannel = false;    // the setting is every channel's: all three recompute them
 };
 
 // Each setting, read back from the state after the slider moved.
@@ -148,8 +162,8 @@ const SliderCase kSliders[] = {
     {kItemAmplitudeSlider, 56, {kStagePositive, kStageNegative, kStageOutput}},
     // Smoothing reaches only the positive sum; stage 1 stays as it was.
     {kItemSmootherSlider, 50, {kStagePositive, kStageOutput}},
-    {kItemBalanceSlider, -50, {kStageOutput}},
-    {kItemBalanceSlider, 50, {kStageOutput}},
+    {kItemBalanceSlider, -50, {kStageOutput}, true},
+    {kItemBalanceSlider, 50, {kStageOutput}, true},
     // The curves are off: a new length changes nothing the channel shows.
     {kItemFallOffLength, 2, {}},
     {kItemFadeInLength, 100, {}},
@@ -168,7 +182,11 @@ TEST_F(WorkPanelTest, EverySliderAtEitherEndWritesItsSettingAndRecomputesWhatItA
         Set(c.id, std::to_string(c.value));
         EXPECT_EQ(State(c.id).value, c.value);
         EXPECT_EQ(SliderSetting(c.id), Expected(c.id, c.value));
-        ExpectOnlyChanged(before, Snapshot(), 0, c.stages);
+        if (c.everyChannel) {
+            ExpectAllChanged(before, Snapshot(), c.stages);
+        } else {
+            ExpectOnlyChanged(before, Snapshot(), 0, c.stages);
+        }
     }
     EXPECT_EQ(gData->gainPosition[0], 56);
     EXPECT_FLOAT_EQ(gData->negativeWeight, 50.0f);
@@ -395,6 +413,48 @@ TEST_F(WorkPanelTest, ImpulseModeWithASmoothingMeasuresTheUnsmoothedSum)
     EXPECT_EQ(Snapshot().stage[0][kStagePositive], plain);
     Check(kItemImpulseMode, false);
     EXPECT_EQ(Snapshot().stage[0][kStagePositive], smoothed);
+}
+
+// What a setting shows does not depend on a click that came after it: the channel measured afresh
+// in the same state shows the same values as right after the click.
+TEST_F(WorkPanelTest, SoloInImpulseModeWithASmoothingShowsTheSmoothedSumAtOnce)
+{
+    ASSERT_TRUE(host::adm::Choose(ItemRef(kItemRangePopup), "Manual"));
+    Set(kItemSmootherSlider, "30");
+    const std::vector<float> smoothed = Snapshot().stage[0][kStagePositive];
+    Check(kItemImpulseMode, true);
+    ASSERT_NE(Snapshot().stage[0][kStagePositive], smoothed);
+    Check(kItemPositiveSolo, true);
+    EXPECT_EQ(Snapshot().stage[0][kStagePositive], smoothed);
+    const OutputSnapshot shown = Snapshot();
+    ComputeChannel(0);
+    const OutputSnapshot fresh = Snapshot();
+    for (int32_t s = 0; s < kStages; ++s) {
+        EXPECT_EQ(fresh.stage[0][s], shown.stage[0][s]) << s;
+    }
+}
+
+// The balance weight is every channel's: after it moved, a channel chosen later shows what it
+// showed right after the move, and the output of a mode that mixes channels does not change by
+// choosing another channel.
+TEST_F(WorkPanelTest, BalanceReshapesEveryChannelAtOnce)
+{
+    ASSERT_TRUE(host::adm::Choose(ItemRef(kItemRangePopup), "Manual"));
+    Set(kItemBalanceSlider, "-30");
+    ASSERT_TRUE(host::adm::Choose(ItemRef(kItemModePopup), "Output to Keyframe"));
+    ASSERT_TRUE(host::adm::Choose(ItemRef(kItemValueNegativeChannel), "2"));
+    ComputeKeyframeOutput(true);
+    const OutputSnapshot moved = Snapshot();
+    Check(kItemChannel2Radio, true);
+    ComputeKeyframeOutput(true);
+    const OutputSnapshot chosen = Snapshot();
+    for (int32_t c = 0; c < kChannels; ++c) {
+        EXPECT_EQ(chosen.stage[c][kStageOutput], moved.stage[c][kStageOutput]) << c;
+    }
+    // Every computed frame (the last two are not computed without an in/out range).
+    for (int32_t f = 0; f < Frames() - 2; ++f) {
+        EXPECT_EQ(chosen.keyframes[f], moved.keyframes[f]) << f;
+    }
 }
 
 const int32_t kSoloLocked[] = {kItemRangePopup,      kItemImpulseMode,    kItemBalanceSlider,

@@ -78,7 +78,7 @@ TEST_F(LayerEdit, RefusesWhatAPersonCouldNotDo)
     };
     const Case cases[] = {
         {"rename past the last layer", [&](std::string& e) { return RenameLayer(project_, 3, 3, "X", e); },
-         "'Main' has 3 layers, so no layer 3"},
+         "'Main' has 3 layers, so no layer 4"},
         {"delete in a folder", [&](std::string& e) { return DeleteLayer(project_, 4, 0, e); },
          "item 4 is not a composition"},
         {"add a folder", [&](std::string& e) { return AddLayer(project_, 3, 4, e); },

@@ -167,13 +167,206 @@ TEST(ProjectFile, FootageWithoutADurationLastsAsLongAsItsSound)
         EXPECT_EQ(Compare(layers[i].duration, expected[i]), 0) << i;
     }
 
-    // The length is the file's, so saving does not write it and reading the saved file gives it again.
+    // Saving writes what was measured, length and format, and reading the saved file gives it again.
     const std::string saved = ProjectToText(project, folder / "q.json");
-    EXPECT_NE(saved.find(R"("file": "half.wav"
+    EXPECT_NE(saved.find(R"("file": "half.wav",
+      "sound": {
+        "length": [22050, 44100],
+        "rate": 44100,
+        "channels": 1
+      }
+    },)"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"("file": "empty.wav",
+      "sound": {
+        "rate": 44100,
+        "channels": 1
+      }
     },)"), std::string::npos) << saved;
     std::string error;
     ASSERT_TRUE(SaveProject(project, folder / "q.json", error)) << error;
     EXPECT_EQ(LoadOrFail(folder / "q.json"), project);
+}
+
+// A saved project opens with its sound files moved away: every footage keeps its measured length
+// and format, every layer its times, and saving it again writes the same text.
+TEST(ProjectFile, SavedProjectOpensWithItsSoundsMovedAway)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "a");
+    WriteSilentWav(folder / "a/half.wav", 22050, 11025);
+    WriteText(folder / "a/p.json", R"({"format": "tactline-project", "version": 1, "items": [
+        {"id": 1, "type": "footage", "name": "half", "file": "half.wav"},
+        {"id": 2, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 30, "duration": 10,
+         "layers": [{"source": 1}]}]})");
+    const Project original = LoadOrFail(folder / "a/p.json");
+    std::string error;
+    ASSERT_TRUE(SaveProject(original, folder / "a/saved.json", error)) << error;
+    const std::string text = ReadText(folder / "a/saved.json");
+    std::filesystem::create_directories(folder / "b");
+    WriteText(folder / "b/saved.json", text);
+
+    const Project moved = LoadOrFail(folder / "b/saved.json");
+    const Footage& footage = *moved.FindItem(1)->AsFootage();
+    EXPECT_EQ(footage.soundFile, folder.path() / "b/half.wav");
+    EXPECT_EQ(footage.soundLength, (Time{11025, 22050}));
+    EXPECT_EQ(footage.soundFormat, (Footage::SoundFormat{22050, 1}));
+    EXPECT_EQ(Compare(moved.FindItem(2)->AsComposition()->layers[0].duration, Time{1, 2}), 0);
+    EXPECT_EQ(ProjectToText(moved, folder / "b/saved.json"), text);
+}
+
+// A measured sound is checked like everything else.
+TEST(ProjectFile, MeasuredSoundIsChecked)
+{
+    const struct {
+        const char* footage;
+        const char* error;
+    } kCases[] = {
+        {R"("width": 2, "height": 2, "sound": {"rate": 44100, "channels": 1})",
+         "/items/0/sound: footage without a sound 'file' has no measured 'sound'"},
+        {R"("file": "s.wav", "duration": 2, "sound": {"length": 1, "rate": 44100, "channels": 1})",
+         "/items/0/sound/length: footage with its own 'duration' has no measured sound 'length'"},
+        {R"("file": "s.wav", "sound": {"length": 1, "channels": 1})", "/items/0/sound: missing field 'rate'"},
+        {R"("file": "s.wav", "sound": {"length": 0, "rate": 44100, "channels": 1})",
+         "/items/0/sound/length: sound length must be positive, found 0 s"},
+        {R"("file": "s.wav", "sound": {"rate": 44100, "channels": 1, "bits": 16})",
+         "/items/0/sound/bits: unknown field 'bits'"},
+    };
+    for (const auto& c : kCases) {
+        Project project;
+        std::string error;
+        EXPECT_FALSE(ParseProject(std::string(R"({"format": "tactline-project", "version": 1, "items": [
+            {"id": 1, "type": "footage", "name": "f", )") + c.footage + "}]}",
+                                  "/d/p.json", project, error));
+        EXPECT_EQ(error.substr(error.find(": ") + 2), c.error);
+    }
+}
+
+// A problem is reported at the line and column where the value at fault begins, then at its JSON
+// pointer, however the path to it is spelt: escaped keys, nested arrays, strings holding brackets.
+TEST(ProjectFile, ProblemsNameTheirLineAndColumn)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } kCases[] = {
+        {"{\"format\": \"tactline-project\",\n \"version\": 2}",
+         "p.json:2:13: /version: unsupported version 2 (this host reads version 1)"},
+        {"{\"format\": \"tactline-project\", \"version\": 1, \"items\": [\n"
+         "  {\"id\": 1, \"type\": \"folder\", \"name\": \"a]}\\\"\"},\n"
+         "  {\"id\": 2, \"type\": \"folder\", \"name\": \"b\", \"a/b\": 1}]}",
+         "p.json:3:51: /items/1/a~1b: unknown field 'a/b'"},
+        {"{\"format\": \"tactline-project\", \"version\": 1, \"items\": [{\"id\": 1, \"type\": \"composition\",\n"
+         "  \"name\": \"C\", \"width\": 10, \"height\": 10, \"frameRate\": 30, \"duration\": 2,\n"
+         "  \"layers\": [{\"type\": \"light\",\n"
+         "  \"streams\": [{\"id\": 3, \"keyframes\": [[0, 1],\n      [[1, 0], 2]]}]}]}]}",
+         "p.json:5:12: /items/0/layers/0/streams/0/keyframes/1/0/1: time scale 0 is out of range (1 to 4294967295)"},
+    };
+    for (const auto& c : kCases) {
+        Project project;
+        std::string error;
+        EXPECT_FALSE(ParseProject(c.text, "p.json", project, error));
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+// ---- Large projects ------------------------------------------------------------------------------
+
+// `seconds` of keyframes at 30 frames a second on three streams of one layer, each at the time a
+// plug-in writes it (frames at 44100 units a second, which no decimal holds exactly).
+Project KeyframesOnThreeStreams(int32_t seconds)
+{
+    Project project;
+    std::string error;
+    EXPECT_TRUE(ParseProject(R"({"format": "tactline-project", "version": 1, "items": [
+        {"id": 1, "type": "footage", "name": "song", "width": 640, "height": 360, "duration": 3600},
+        {"id": 2, "type": "composition", "name": "Comp", "width": 640, "height": 360, "frameRate": 30,
+         "duration": 3600, "layers": [{"source": 1}]}]})",
+                             "/data/hour.json", project, error))
+        << error;
+    Layer& layer = project.FindItem(2)->AsComposition()->layers[0];
+    for (int id : {1, 3, 4}) {
+        Stream& stream = *layer.FindStream(id);
+        for (int32_t frame = 0; frame < 30 * seconds; ++frame) {
+            const double shaped = static_cast<double>(frame % 977) / 9.77;
+            const StreamValue value = id == 1 ? StreamValue{shaped, 100 - shaped} : StreamValue{shaped};
+            stream.keyframes.push_back(Keyframe{Time{frame * 1470 + 7, 44100}, value});
+        }
+    }
+    return project;
+}
+
+TEST(ProjectFile, AnHourOfKeyframesOnThreeStreamsSavesAndReopens)
+{
+    const Project project = KeyframesOnThreeStreams(3600);
+    TempFolder folder;
+    const std::filesystem::path path = folder / "hour.json";
+    std::string error;
+    const ProjectLimits limits{kMaxProjectBytes, uint64_t{1} << 30};
+    ASSERT_TRUE(SaveProject(project, path, error, limits)) << error;
+    const std::string text = ReadText(path);
+    EXPECT_LT(text.size(), kMaxProjectBytes / 2);
+    EXPECT_NE(text.find("\n                [[7, 44100], [0, 100]],\n"), std::string::npos)
+        << text.substr(0, 2000);
+    Project reloaded;
+    ASSERT_TRUE(LoadProject(path, reloaded, error, limits)) << error;
+    EXPECT_TRUE(reloaded == project);
+}
+
+// A save whose text could not be read again under the limits is refused before the old file is
+// touched, naming the bound it breaks.
+TEST(ProjectFile, SaveThatCouldNotBeReopenedIsRefused)
+{
+    const Project project = KeyframesOnThreeStreams(60);
+    TempFolder folder;
+    const std::filesystem::path path = folder / "hour.json";
+    WriteText(path, "old");
+    const std::string text = ProjectToText(project, path);
+    const uint64_t memory = ProjectReadingBytes(text);
+    const struct {
+        ProjectLimits limits;
+        std::string why;
+    } kCases[] = {
+        {{text.size() - 1, std::nullopt},
+         "its text would take " + std::to_string(text.size()) + " bytes, more than the " +
+             std::to_string(text.size() - 1) + " bytes a project file may hold"},
+        {{kMaxProjectBytes, memory - 1},
+         "reading it would take " + std::to_string(memory) + " bytes of memory, more than the " +
+             std::to_string(memory - 1) + " bytes the host may use (its memory limit)"},
+    };
+    for (const auto& c : kCases) {
+        std::string error;
+        EXPECT_FALSE(SaveProject(project, path, error, c.limits));
+        EXPECT_EQ(error, "cannot save '" + path.string() + "': " + c.why +
+                             ", so it could not be opened again; the file was left as it was");
+        EXPECT_EQ(ReadText(path), "old");
+    }
+    // Loading counts the same way: what saving lets through opens, a byte less of memory does not.
+    WriteText(path, text);
+    Project reloaded;
+    std::string error;
+    EXPECT_TRUE(LoadProject(path, reloaded, error, {kMaxProjectBytes, memory})) << error;
+    EXPECT_FALSE(LoadProject(path, reloaded, error, {kMaxProjectBytes, memory - 1}));
+    EXPECT_EQ(error, path.string() + ": reading it would take more than the " + std::to_string(memory - 1) +
+                         " bytes of memory the host may use (its memory limit)");
+}
+
+// Files written before keyframes were one line each still load: keyframes as objects, times as
+// {"value", "scale"}.
+TEST(ProjectFile, OlderKeyframeObjectsStillLoad)
+{
+    const std::string head = R"({"format": "tactline-project", "version": 1, "items": [
+        {"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 30, "duration": 2,
+         "layers": [{"type": "light", "streams": [{"id": 3, "keyframes": )";
+    Project older, newer;
+    std::string error;
+    ASSERT_TRUE(ParseProject(head + R"([{"time": {"value": 1, "scale": 3}, "value": 5},
+        {"time": 1.5, "value": 6}]}]}]}]})", "/d/p.json", older, error)) << error;
+    ASSERT_TRUE(ParseProject(head + R"([[[1, 3], 5], [1.5, 6]]}]}]}]})", "/d/p.json", newer, error)) << error;
+    EXPECT_TRUE(older == newer);
+    const Stream& rotation = *older.FindItem(1)->AsComposition()->layers[0].FindStream(3);
+    ASSERT_EQ(rotation.keyframes.size(), 2u);
+    EXPECT_EQ(rotation.keyframes[0].time, (Time{1, 3}));
+    EXPECT_EQ(rotation.keyframes[1].time, (Time{15, 10}));
 }
 
 // ---- Broken files --------------------------------------------------------------------------------
@@ -221,7 +414,7 @@ std::vector<BrokenCase> BrokenCases()
     return {
         {"syntax", "{\n  \"format\": \"tactline-project\",,\n}", "broken.json:2:32: JSON syntax error"},
         {"empty file", "", "broken.json:1:1: JSON syntax error"},
-        {"not an object", "[]", "broken.json: (top level): expected an object, found an array"},
+        {"not an object", " []", "broken.json:1:2: (top level): expected an object, found an array"},
         {"deep nesting", File(deep), "/items/0: expected an object, found an array"},
         {"format", R"({"format": "other", "version": 1})", "/format: not a project file"},
         {"version", R"({"format": "tactline-project", "version": 2})",
@@ -254,9 +447,9 @@ std::vector<BrokenCase> BrokenCases()
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": {"num": 1099511627776, "den": 1}, "duration": 1})"),
          "/items/0/frameRate/num: frame rate numerator 1099511627776 is larger than 4294967295"},
         {"number beyond a double", File(R"({"id": 1, "name": "a", "type": "folder", "parent": 1e400})"),
-         "broken.json: /items/0/parent: the number 1e400 is beyond the range of a double"},
+         "broken.json:1:107: /items/0/parent: the number 1e400 is beyond the range of a double"},
         {"number beyond a double in an array", File(kSolid + R"(, {"id": 2, "type": "footage", "name": "S", "width": 2, "height": 2, "color": [1, 1e400, 1]})"),
-         "broken.json: /items/1/color/1: the number 1e400 is beyond the range of a double"},
+         "broken.json:1:230: /items/1/color/1: the number 1e400 is beyond the range of a double"},
         {"odd frame rate",
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 0.3333, "duration": 1})"),
          "/items/0/frameRate: frame rate 0.3333 is not an integer"},
