@@ -232,6 +232,10 @@ FrameRate ReadFrameRate(const Node& node)
         if (fps <= 0.0) {
             node.Fail("frame rate must be positive, found " + node.value().dump());
         }
+        if (fps < 0.0005) {
+            node.Fail("frame rate " + node.value().dump() +
+                      " rounds to 0 frames per second (the smallest is 0.001)");
+        }
         std::optional<FrameRate> rate = FrameRateFromDouble(fps);
         if (!rate) {
             node.Fail("frame rate " + node.value().dump() +

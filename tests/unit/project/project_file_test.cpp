@@ -1,8 +1,11 @@
+#include "host/project/atomic_file.h"
 #include "host/project/project_file.h"
 #include "host/project/regular_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/unit/project/temp_folder.h"
