@@ -250,6 +250,9 @@ std::vector<BrokenCase> BrokenCases()
          "/items/0: footage needs a sound 'file'"},
         {"zero frame rate", File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 0, "duration": 1})"),
          "/items/0/frameRate: frame rate must be positive, found 0"},
+        {"frame rate that rounds to 0",
+         File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 1e-10, "duration": 1})"),
+         "/items/0/frameRate: frame rate 1e-10 rounds to 0 frames per second (the smallest is 0.001)"},
         {"negative frame rate",
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": {"num": -30, "den": 1}, "duration": 1})"),
          "/items/0/frameRate/num: frame rate must be positive"},
@@ -513,6 +516,34 @@ TEST_F(AtomicSave, UnwritableFolderLeavesTheOriginalUntouched)
     EXPECT_NE(error.find("'" + path.string() + "'"), std::string::npos) << error;
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     EXPECT_EQ(ReadText(path), before);
+    EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
+}
+
+// Under a file-size limit the write fails as an error: the process lives on, the target keeps its
+// contents and no temporary file stays. The limit applies to a child process, which reports what it
+// saw in its exit status (a signal would end it instead).
+TEST_F(AtomicSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProcess)
+{
+    const std::filesystem::path path = folder_ / "p.json";
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path, "before", error)) << error;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit {100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string message;
+        const bool saved = WriteFileAtomically(path, std::string(100000, 'x'), message);
+        const bool named = message.find("cannot save '" + path.string() + "': cannot write '" + path.string() +
+                                        ".tmp-") == 0 &&
+                           message.find("': File too large") != std::string::npos;
+        ::_exit(saved ? 1 : named ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadText(path), "before");
     EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
 }
 
