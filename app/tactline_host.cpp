@@ -29,6 +29,7 @@
 #include "host/project/atomic_file.h"
 #include "host/project/project.h"
 #include "host/project/project_file.h"
+#include "host/project/regular_file.h"
 #include "winlite/winlite.h"
 
 #ifndef TACTLINE_PLUGIN_DIR
@@ -170,21 +171,16 @@ int ShowPipl(const std::string& path)
     return 0;
 }
 
+// The largest script the host reads: 16 MiB, far more than any session needs.
+constexpr uint64_t kMaxScriptBytes = uint64_t{16} << 20;
+
+// A script file is read as a project is: a regular file only, opened without blocking, bounded.
 bool ReadText(const std::string& path, std::string& text, std::string& error)
 {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script '" + path + "': " + std::strerror(errno ? errno : ENOENT);
+    if (!host::ReadRegularFile(path, kMaxScriptBytes, "script", text, error)) {
+        error = "cannot read the script: " + error;
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read the script '" + path + "': read error";
-        return false;
-    }
-    text = buffer.str();
     return true;
 }
 
