@@ -6,9 +6,11 @@
 // before the next command, as they would for a person watching the screen.
 #include "app/dialog_commands.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -401,8 +403,9 @@ Outcome DumpItems(ScriptContext&, const Args& args)
     const std::string text = ItemsJson(DescribeDialog(args, dialog, args.Text(0))).dump(2) + "\n";
     const std::string& path = args.Text(1);
     if (path == "-") {
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
+        if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+            Fail(args, std::string("cannot write to standard output: ") + std::strerror(errno));
+        }
         return Outcome::Ok();
     }
     std::string error;

@@ -67,6 +67,28 @@ struct Options {
 
 void Complain(const std::string& message) { std::fprintf(stderr, "tactline-host: %s\n", message.c_str()); }
 
+// Standard output carries the transcript (without --transcript) and what --pipl and
+// --list-failure-names print. A failed write there (a full disk, /dev/full, a file-size limit) loses
+// what the caller asked for, so it is remembered and fails the run at its end.
+int gOutputError = 0;  // errno of the first failed write to standard output
+
+void PrintLine(const std::string& line)
+{
+    if ((std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0) && gOutputError == 0) {
+        gOutputError = errno != 0 ? errno : EIO;
+    }
+}
+
+// `status`, or the usage and file error status when something written to standard output was lost.
+int CheckOutput(int status)
+{
+    if (std::fflush(stdout) != 0 && gOutputError == 0) gOutputError = errno != 0 ? errno : EIO;
+    if (gOutputError == 0 && std::ferror(stdout)) gOutputError = EIO;
+    if (gOutputError == 0) return status;
+    Complain(std::string("cannot write to standard output: ") + std::strerror(gOutputError));
+    return kExitUsage;
+}
+
 // A byte count, optionally with the suffix K, M or G (powers of 1024).
 bool ParseBytes(std::string text, uint64_t& bytes)
 {
@@ -161,14 +183,14 @@ int ShowPipl(const std::string& path)
         Complain(error);
         return kExitUsage;
     }
-    std::printf("%s\n", host::loader::HexBytes(bytes).c_str());
+    PrintLine(host::loader::HexBytes(bytes));
     host::loader::Pipl pipl;
     if (!host::loader::DecodePipl(bytes, pipl, error)) {
         Complain(path + ": property list: " + error);
         return kExitUsage;
     }
-    for (const std::string& line : host::loader::DescribePipl(pipl)) std::printf("%s\n", line.c_str());
-    return 0;
+    for (const std::string& line : host::loader::DescribePipl(pipl)) PrintLine(line);
+    return CheckOutput(0);
 }
 
 // The largest script the host reads: 16 MiB, far more than any session needs.
@@ -188,6 +210,8 @@ bool ReadText(const std::string& path, std::string& text, std::string& error)
 
 int main(int argc, char** argv)
 {
+    // A write past a file-size limit fails as an error instead of ending the process.
+    host::IgnoreFileSizeSignal();
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) {
@@ -214,9 +238,9 @@ int main(int argc, char** argv)
     host::aegp::Host host(project, hostOptions);
     tactline::ServeDialogToolkit(host);
     if (options.listFailureNames) {
-        for (const std::string& name : host.FailureNames()) std::printf("%s\n", name.c_str());
+        for (const std::string& name : host.FailureNames()) PrintLine(name);
         tactline::CloseDialogToolkit();
-        return 0;
+        return CheckOutput(0);
     }
     for (const std::string& text : options.failures) {
         host::aegp::FailureRule rule;
@@ -258,10 +282,7 @@ int main(int argc, char** argv)
 
     winlite::ClearTranscript();
     if (!options.transcript) {
-        winlite::SetTranscriptListener([](const std::string& line) {
-            std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
-        });
+        winlite::SetTranscriptListener(PrintLine);
     }
 
     std::optional<tactline::live::LiveSession> live;
@@ -305,5 +326,5 @@ int main(int argc, char** argv)
             return kExitUsage;
         }
     }
-    return status;
+    return CheckOutput(status);
 }

@@ -54,6 +54,16 @@ dialog_error(popup_number_past_32_bits "set \"Sample\" 7 \"#4294967296\"" "set: 
 dialog_error(slider_out_of_range "set \"Sample\" 8 101" "set: item 8 \\(ADM Slider Type\\) of \"Sample\" takes a value from 0 to 100, not 101")
 dialog_error(spin_out_of_range "set \"Sample\" 5 -1e12" "set: item 5 \\(ADM Spin Edit Type\\) of \"Sample\" takes a value from")
 
+# Standard output that cannot be written fails the run instead of losing the transcript, a "-"
+# output or a listing without a word.
+script_test(output_full_transcript 2 ${hello} ${script_dir}/hello.script STDOUT /dev/full
+            OUTPUT "tactline-host: cannot write to standard output: No space left on device")
+script_test(output_full_dump 2 ${dialogs} --transcript output-full-transcript.txt -e "menu \"Sample Dialog\""
+            -e "dump-items \"Sample\" -" STDOUT /dev/full
+            OUTPUT "-e 2:1: dump-items: cannot write to standard output: No space left on device")
+script_test(output_full_listing 2 --list-failure-names STDOUT /dev/full
+            OUTPUT "cannot write to standard output: No space left on device")
+
 # The failure-injection sweep over a session from loading to writing keyframes, under the asan
 # preset, split into four tests that run side by side.
 if(TACTLINE_SANITIZE STREQUAL "address" OR TACTLINE_FAILURE_SWEEP)
