@@ -32,6 +32,8 @@ public:
     // when a command's state or a row changed.
     void Refresh();
     std::string Status() const;
+    // Shows `text` in the status line.
+    void SetStatus(std::string text);
 
     struct State;
 

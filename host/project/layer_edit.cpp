@@ -1,4 +1,5 @@
 #include "host/project/layer_edit.h"
+#include "host/project/json_values.h"
 
 #include <functional>
 
@@ -92,6 +93,10 @@ bool RenameLayer(Project& project, ItemId compId, size_t index, std::string name
 {
     Composition* comp = FindLayerComposition(project, compId, index, error);
     if (comp == nullptr) {
+        return false;
+    }
+    if (!detail::IsValidUtf8(name)) {
+        error = "the name \"" + detail::EscapedBytes(name) + "\" is not valid UTF-8, which a project file cannot hold";
         return false;
     }
     comp->layers[index].name = std::move(name);

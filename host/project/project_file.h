@@ -27,11 +27,14 @@ bool ParseProject(std::string_view text, const std::filesystem::path& path, Proj
                   std::string& error);
 
 // The file text for a project to be saved as `path`: sound files inside that file's folder are
-// written relative to it, others as absolute paths.
+// written relative to it, others as absolute paths. Throws nlohmann::json::type_error for a text
+// that is not valid UTF-8, which SaveProject refuses instead.
 std::string ProjectToText(const Project& project, const std::filesystem::path& path);
 
 // Writes the project to `path` atomically (see WriteFileAtomically). On failure the old file is
-// untouched and `error` names the path and the system's reason.
+// untouched and `error` names the path and the system's reason. A text that a project file cannot
+// hold (a sound file path in a folder whose name is not valid UTF-8) fails the save with its place:
+// "cannot save 'p.json': /items/0/file: the text \"/x/\\xFF/beat.wav\" is not valid UTF-8, ...".
 bool SaveProject(const Project& project, const std::filesystem::path& path, std::string& error);
 
 }  // namespace host

@@ -333,16 +333,63 @@ private:
     std::filesystem::path folder_;
 };
 
+// The JSON pointer of the first text (a key or a string) in `json` that is not valid UTF-8, which
+// the JSON writer cannot write, with that text.
+bool FindInvalidText(const Json& json, const std::string& pointer, std::string& place, std::string& text)
+{
+    if (json.is_string()) {
+        const std::string& value = json.get_ref<const std::string&>();
+        if (!detail::IsValidUtf8(value)) {
+            place = pointer.empty() ? "(top level)" : pointer;
+            text = value;
+            return true;
+        }
+        return false;
+    }
+    if (json.is_object()) {
+        for (const auto& [key, member] : json.items()) {
+            if (!detail::IsValidUtf8(key)) {
+                place = pointer.empty() ? "(top level)" : pointer;
+                text = key;
+                return true;
+            }
+            if (FindInvalidText(member, pointer + "/" + key, place, text)) {
+                return true;
+            }
+        }
+    } else if (json.is_array()) {
+        for (size_t i = 0; i < json.size(); ++i) {
+            if (FindInvalidText(json[i], pointer + "/" + std::to_string(i), place, text)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string FileTextOf(const Json& json)
+{
+    return json.dump(2) + "\n";
+}
+
 }  // namespace
 
 std::string ProjectToText(const Project& project, const std::filesystem::path& path)
 {
-    return Saver(project, detail::ProjectFolder(path)).ProjectJson().dump(2) + "\n";
+    return FileTextOf(Saver(project, detail::ProjectFolder(path)).ProjectJson());
 }
 
 bool SaveProject(const Project& project, const std::filesystem::path& path, std::string& error)
 {
-    return WriteFileAtomically(path, ProjectToText(project, path), error);
+    const Json json = Saver(project, detail::ProjectFolder(path)).ProjectJson();
+    std::string place;
+    std::string text;
+    if (FindInvalidText(json, "", place, text)) {
+        error = "cannot save '" + path.string() + "': " + place + ": the text \"" + detail::EscapedBytes(text) +
+                "\" is not valid UTF-8, which a project file cannot hold";
+        return false;
+    }
+    return WriteFileAtomically(path, FileTextOf(json), error);
 }
 
 }  // namespace host

@@ -1,4 +1,5 @@
 #include "host/project/atomic_file.h"
+#include "host/project/json_values.h"
 #include "host/project/project_file.h"
 #include "host/project/regular_file.h"
 
@@ -517,6 +518,42 @@ TEST_F(AtomicSave, UnwritableFolderLeavesTheOriginalUntouched)
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     EXPECT_EQ(ReadText(path), before);
     EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
+}
+
+// A text that a project file cannot hold: the sounds of a project in a folder whose name is not
+// UTF-8, saved elsewhere, would be written as absolute paths. The save is refused with the place,
+// and nothing is written.
+TEST_F(AtomicSave, ATextThatIsNotUtf8IsRefusedWithItsPlace)
+{
+    const std::filesystem::path odd = folder_ / "Songs\xFF";
+    std::filesystem::create_directories(odd);
+    std::filesystem::create_directories(folder_ / "out");
+    WriteText(odd / "p.json", R"({"format": "tactline-project", "version": 1, "items": [
+        {"id": 1, "type": "footage", "name": "beat.wav", "file": "beat.wav", "duration": 1}]})");
+    const Project project = LoadOrFail(odd / "p.json");
+    std::string error;
+    EXPECT_FALSE(SaveProject(project, folder_ / "out/p.json", error));
+    EXPECT_EQ(error, "cannot save '" + (folder_ / "out/p.json").string() + "': /items/0/file: the text \"" +
+                         folder_.path().string() + "/Songs\\xFF/beat.wav\" is not valid UTF-8, which a project file cannot hold");
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ / "out"));
+    // Saved beside its sound, the path is relative and can be written.
+    EXPECT_TRUE(SaveProject(project, odd / "p.json", error)) << error;
+}
+
+TEST(ProjectText, ValidUtf8IsToldFromEveryKindOfBrokenSequence)
+{
+    const struct {
+        const char* text;
+        bool valid;
+    } kCases[] = {
+        {"plain", true}, {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true}, {"\xF4\x8F\xBF\xBF", true},
+        {"\xFF", false}, {"\x80", false}, {"\xC0\xAF", false},        // stray and overlong
+        {"\xE0\x80\xAF", false}, {"\xED\xA0\x80", false},             // overlong, surrogate
+        {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false}, {"\xC3(", false},  // past U+10FFFF, cut
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(detail::IsValidUtf8(c.text), c.valid) << detail::EscapedBytes(c.text);
+    }
 }
 
 // Under a file-size limit the write fails as an error: the process lives on, the target keeps its
