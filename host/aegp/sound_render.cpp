@@ -9,6 +9,9 @@
 namespace host::aegp {
 namespace {
 
+static_assert(audio::kMaxNesting == kMaxCompositionNesting,
+              "the project refuses exactly the nesting that the renderer cannot render");
+
 audio::SoundTime ToSoundTime(const Time& t) { return audio::SoundTime{t.value, static_cast<int64_t>(t.scale)}; }
 
 // The sound sources of items, made once for each item in one rendering: a composition nested in

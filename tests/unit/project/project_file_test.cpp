@@ -1,5 +1,6 @@
 #include "host/project/atomic_file.h"
 #include "host/project/json_values.h"
+#include "host/project/layer_edit.h"
 #include "host/project/project_file.h"
 #include "host/project/regular_file.h"
 
@@ -213,6 +214,19 @@ std::string Effects(const std::string& definitions, const std::string& layers = 
     return File(kSolid + ", " + Comp(layers), R"("effects": [)" + definitions + "], ");
 }
 
+// A sound (/items/0) and `levels` compositions, "Level 0" showing the sound and each next one showing
+// the one before.
+std::string NestedChain(int levels)
+{
+    std::string items = R"({"id": 1, "type": "footage", "name": "S", "width": 2, "height": 2, "color": [1, 1, 1]})";
+    for (int i = 0; i < levels; ++i) {
+        items += R"(, {"id": )" + std::to_string(i + 2) + R"(, "type": "composition", "name": "Level )" +
+                 std::to_string(i) + R"(", "width": 2, "height": 2, "frameRate": 30, "duration": 1, "layers": [{"source": )" +
+                 std::to_string(i + 1) + "}]}";
+    }
+    return File(items);
+}
+
 struct BrokenCase {
     const char* what;
     std::string text;
@@ -254,6 +268,9 @@ std::vector<BrokenCase> BrokenCases()
         {"frame rate that rounds to 0",
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 1e-10, "duration": 1})"),
          "/items/0/frameRate: frame rate 1e-10 rounds to 0 frames per second (the smallest is 0.001)"},
+        {"compositions nested past the renderer's depth", NestedChain(kMaxCompositionNesting + 1),
+         "/items/33/layers/0/source: compositions nested 33 deep: 'Level 32' shows 'Level 31', which nests 32; "
+         "the host renders at most 32"},
         {"negative frame rate",
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": {"num": -30, "den": 1}, "duration": 1})"),
          "/items/0/frameRate/num: frame rate must be positive"},
@@ -369,6 +386,23 @@ TEST(ProjectFile, BrokenFilesAreReportedWhereTheyAreBroken)
         EXPECT_EQ(error.rfind("/data/broken.json", 0), 0u) << error;
         EXPECT_EQ(project.activeItem, 77);
     }
+}
+
+// As deep as the renderer goes: the chain loads, and a layer that would lengthen it is refused.
+TEST(ProjectFile, CompositionsNestAsDeepAsTheRendererGoes)
+{
+    Project project;
+    std::string error;
+    ASSERT_TRUE(ParseProject(NestedChain(kMaxCompositionNesting), "/data/deep.json", project, error)) << error;
+    Item top;
+    top.id = 100;
+    top.name = "Top";
+    top.content = Composition{};
+    project.items.push_back(top);
+    EXPECT_FALSE(AddLayer(project, 100, kMaxCompositionNesting + 1, error));
+    EXPECT_EQ(error, "'Level 31' cannot be a layer of 'Top': compositions would nest 33 deep; the host renders at most 32");
+    EXPECT_TRUE(project.FindItem(100)->AsComposition()->layers.empty());
+    EXPECT_TRUE(AddLayer(project, 100, kMaxCompositionNesting, error)) << error;  // 'Level 30'
 }
 
 TEST(ProjectFile, MissingFileIsNamed)
