@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "plugin/core/global_data.h"
 #include "plugin/dialog/item_ids.h"
 #include "plugin/dialog/progress.h"
+#include "sdk/win32.h"
 
 // Eight lanes at a time, for the sample conversion; each lane is exactly the conversion of one
 // value.
@@ -33,6 +35,14 @@ const char kOutputLockMessage[] =
     "ERROR: Insufficient memory. Please shorten clip or raise maximum memory preferences.";
 const char kOutputAllocationMessage[] = "Memory Allocation Error: Free memory and try again";
 const char kAnalysisProgressText[] = "Preforming Sound Analysis";
+// Shown when the composition's frame rate gives no frame grid: a frame must hold at least one
+// sample and fewer than 10^9, at the 44100 Hz the analysis reads.
+const char kFrameRateMessage[] =
+    "Cannot analyse at %.9g frames per second: the composition's frame rate must lie between "
+    "0.0000441 and 44100.";
+// Shown when the analysis memory cannot be given back because the memory suite is not available.
+const char kReleaseMemoryMessage[] =
+    "Internal Error: Unable to acquire the memory suite to free the analysis data.";
 
 // Progress updates per analysed channel.
 constexpr float kProgressUpdates = 30.0f;
@@ -544,9 +554,12 @@ void AnalyseClip()
     // Samples per frame, divided in double precision and rounded to a float once.
     const float spf = static_cast<float>(g.loadFormat.sample_rateF / g.span.compFrameRate);
     a.samplesPerFrame = spf;
-    // Without a usable frame rate there is no frame grid to analyse.
+    // Without a usable frame rate there is no frame grid to analyse; the user is told why.
     if (!(spf >= 1.0f && spf < 1.0e9f) || n < 2) {
         CloseProgress();
+        char text[200];
+        std::snprintf(text, sizeof text, kFrameRateMessage, g.span.compFrameRate);
+        ShowHostMessage(text);
         return;
     }
 
@@ -629,6 +642,9 @@ void ReleaseAnalysis()
                 memory->AEGP_FreeMemHandle(a.outputHandle);
             }
             gData->basicSuite->ReleaseSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1);
+        } else {
+            // Said in a box of its own: a report through ReportError would release again.
+            ShowPluginMessageBox(kReleaseMemoryMessage, MB_OK);
         }
     }
     a.spectrumHandle = nullptr;
