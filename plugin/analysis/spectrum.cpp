@@ -13,6 +13,7 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/analysis/transform_kernel.h"
+#include "plugin/analysis/vector_shuffle.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/dialog/item_ids.h"
@@ -109,7 +110,7 @@ template <ptrdiff_t Stride, ptrdiff_t Channel>
         std::memcpy(&hi, frames + 8, sizeof hi);
         const Short8 pick = {0 + Channel, 2 + Channel,  4 + Channel,  6 + Channel,
                              8 + Channel, 10 + Channel, 12 + Channel, 14 + Channel};
-        return __builtin_convertvector(__builtin_shuffle(lo, hi, pick), Float8);
+        return __builtin_convertvector(VECTOR_SHUFFLE(lo, hi, pick), Float8);
     }
 }
 
