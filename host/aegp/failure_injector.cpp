@@ -103,7 +103,14 @@ std::optional<int32_t> FailureInjector::ShouldFail(std::string_view name)
             result = entry.rule.code;
         }
     }
+    if (result) ++failed_;
     return result;
+}
+
+uint64_t FailureInjector::FailedCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return failed_;
 }
 
 }  // namespace host::aegp

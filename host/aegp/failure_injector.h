@@ -37,6 +37,8 @@ public:
     // Counts one call of `name` and tells whether it fails, with which code. With several rules
     // for one name the first that matches decides; each rule counts the calls since it was added.
     std::optional<int32_t> ShouldFail(std::string_view name);
+    // How many calls the rules have made fail so far.
+    uint64_t FailedCalls() const;
 
 private:
     struct Entry {
@@ -46,6 +48,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
+    uint64_t failed_ = 0;
 };
 
 }  // namespace host::aegp
