@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/script_context.h"
+#include "app/standard_output.h"
 #include "host/adm/drive.h"
 #include "host/project/atomic_file.h"
 #include "sdk/adm.h"
@@ -402,8 +403,8 @@ Outcome DumpItems(ScriptContext&, const Args& args)
     const ADMDialogRef dialog = FindDialogArg(args, 0);
     const std::string text = ItemsJson(DescribeDialog(args, dialog, args.Text(0))).dump(2) + "\n";
     const std::string& path = args.Text(1);
-    if (path == "-") {
-        if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+    if (IsStandardOutput(path)) {
+        if (!WriteStandardOutput(text)) {
             Fail(args, std::string("cannot write to standard output: ") + std::strerror(errno));
         }
         return Outcome::Ok();

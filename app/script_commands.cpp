@@ -2,16 +2,22 @@
 #include <sndfile.h>
 
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "app/script_context.h"
+#include "app/standard_output.h"
 #include "host/audio/sound_data.h"
 #include "host/project/atomic_file.h"
 #include "host/project/keyframe_export.h"
+#include "host/project/keyframe_import.h"
 #include "host/project/project.h"
 #include "host/project/project_file.h"
+#include "host/project/regular_file.h"
 #include "sdk/win32.h"
 #include "winlite/winlite.h"
 
@@ -127,7 +133,7 @@ void WriteFile(std::string_view command, const std::string& path, std::string_vi
 // A layer stream by its name ("Position"), or an effect parameter as "EFFECT/PARAMETER", the effect
 // by its name on the layer.
 host::StreamAddress FindStreamNamed(const host::Project& project, const host::Composition& comp,
-                                    const host::Layer& layer, const std::string& name)
+                                    const host::Layer& layer, const std::string& name, std::string_view command)
 {
     for (const host::LayerStream& entry : layer.streams) {
         const auto info = host::DescribeStream(project, comp, layer, host::LayerStreamRef{entry.id});
@@ -146,7 +152,7 @@ host::StreamAddress FindStreamNamed(const host::Project& project, const host::Co
             }
         }
     }
-    throw ScriptError("export-keyframes: the layer has no stream " + Quoted(name) +
+    throw ScriptError(std::string(command) + ": the layer has no stream " + Quoted(name) +
                       " (a layer stream by name, or EFFECT/PARAMETER)");
 }
 
@@ -234,6 +240,7 @@ Outcome Save(ScriptContext& context, const Args& args)
 // The layer indexes of a copy: one index, or several separated by commas ("0,2").
 std::vector<size_t> LayerIndexList(const Args& args, size_t i, const std::string& compName, size_t layerCount)
 {
+    const std::string command = args.command().name;
     std::vector<size_t> indexes;
     const std::string& text = args.Text(i);
     size_t start = 0;
@@ -248,11 +255,11 @@ std::vector<size_t> LayerIndexList(const Args& args, size_t i, const std::string
             used = 0;
         }
         if (part.empty() || used != part.size() || !std::isdigit(static_cast<unsigned char>(part[0]))) {
-            throw ScriptError("export-keyframes: the layer index is a number from 0 or numbers separated by "
+            throw ScriptError(command + ": the layer index is a number from 0 or numbers separated by "
                               "commas, not " + Quoted(text));
         }
         if (value >= layerCount) {
-            throw ScriptError("export-keyframes: " + Quoted(compName) + " has " + std::to_string(layerCount) +
+            throw ScriptError(command + ": " + Quoted(compName) + " has " + std::to_string(layerCount) +
                               " layers, so no layer " + std::to_string(value));
         }
         indexes.push_back(static_cast<size_t>(value));
@@ -262,23 +269,124 @@ std::vector<size_t> LayerIndexList(const Args& args, size_t i, const std::string
     return indexes;
 }
 
+// The streams a keyframe command names: arguments 2 up to the last, on each listed layer, the
+// layers in the order listed.
+struct KeyframeTargets {
+    host::ItemId composition = 0;
+    std::vector<size_t> layers;
+    std::vector<host::KeyframeExportRequest> requests;  // by layer, then by stream
+};
+
+KeyframeTargets FindKeyframeTargets(host::Project& project, const Args& args)
+{
+    const std::string& command = args.command().name;
+    const std::string& compName = args.Text(0);
+    const host::Item& item = FindItemNamed(project, compName, command);
+    const host::Composition* comp = item.AsComposition();
+    if (!comp) throw ScriptError(command + ": " + Quoted(compName) + " is not a composition");
+    KeyframeTargets targets{item.id, LayerIndexList(args, 1, compName, comp->layers.size()), {}};
+    for (size_t layer : targets.layers) {
+        for (size_t i = 2; i + 1 < args.size(); ++i) {
+            targets.requests.push_back(
+                {item.id, layer, FindStreamNamed(project, *comp, comp->layers[layer], args.Text(i), command)});
+        }
+    }
+    return targets;
+}
+
 Outcome ExportKeyframesCommand(ScriptContext& context, const Args& args)
 {
-    const std::string& compName = args.Text(0);
-    const std::string& streamName = args.Text(2);
-    const std::string& out = args.Text(3);
+    const std::string& out = args.Text(args.size() - 1);
+    auto lock = context.host.Lock();
+    host::Project& project = context.host.project();
+    const KeyframeTargets targets = FindKeyframeTargets(project, args);
+    std::string error;
+    std::string text;
+    if (!host::FormatKeyframeData(project, targets.requests, text, error)) {
+        throw ScriptError("export-keyframes: " + error);
+    }
+    if (IsStandardOutput(out)) {
+        if (!WriteStandardOutput(text)) throw ScriptError("export-keyframes: cannot write to standard output");
+        return Outcome::Ok();
+    }
+    WriteFile("export-keyframes", out, text);
+    return Outcome::Ok();
+}
+
+// The text of a regular file of at most the size of a project file, or of standard input for "-".
+std::string ReadKeyframeText(const std::string& path, std::string& name)
+{
+    name = path == "-" ? "standard input" : path;
+    if (path == "-") {
+        std::ostringstream buffer;
+        buffer << std::cin.rdbuf();
+        return buffer.str();
+    }
+    std::string text;
+    std::string error;
+    if (!host::ReadRegularFile(path, host::kMaxProjectBytes, "keyframe text", text, error)) {
+        throw ScriptError("import-keyframes: " + error);
+    }
+    return text;
+}
+
+Outcome ImportKeyframesCommand(ScriptContext& context, const Args& args)
+{
+    std::string name;
+    const std::string text = ReadKeyframeText(args.Text(args.size() - 1), name);
+    host::KeyframeText parsed;
+    std::string error;
+    if (!host::ParseKeyframeText(text, name, parsed, error)) throw ScriptError("import-keyframes: " + error);
 
     auto lock = context.host.Lock();
     host::Project& project = context.host.project();
-    const host::Item& item = FindItemNamed(project, compName, "export-keyframes");
-    const host::Composition* comp = item.AsComposition();
-    if (!comp) throw ScriptError("export-keyframes: " + Quoted(compName) + " is not a composition");
-    std::vector<host::KeyframeExportRequest> requests;
-    for (size_t layer : LayerIndexList(args, 1, compName, comp->layers.size())) {
-        requests.push_back({item.id, layer, FindStreamNamed(project, *comp, comp->layers[layer], streamName)});
+    const KeyframeTargets targets = FindKeyframeTargets(project, args);
+    if (!host::PasteKeyframeText(project, parsed, targets.requests, error)) {
+        throw ScriptError("import-keyframes: " + error);
     }
-    std::string error;
-    if (!host::ExportKeyframes(project, requests, out, error)) throw ScriptError("export-keyframes: " + error);
+    return Outcome::Ok();
+}
+
+// expect-same-keyframes: two streams hold keyframes at the same instants whose values differ by
+// at most TOLERANCE, each number of each keyframe; the message gives the largest difference.
+Outcome ExpectSameKeyframes(ScriptContext& context, const Args& args)
+{
+    const std::string& compName = args.Text(0);
+    const double tolerance = args.Number(5, "the tolerance");
+    auto lock = context.host.Lock();
+    host::Project& project = context.host.project();
+    const host::Item& item = FindItemNamed(project, compName, "expect-same-keyframes");
+    const host::Composition* comp = item.AsComposition();
+    if (!comp) throw ScriptError("expect-same-keyframes: " + Quoted(compName) + " is not a composition");
+    const host::Stream* streams[2] = {};
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t layer = LayerIndexList(args, 1 + 2 * i, compName, comp->layers.size()).front();
+        const host::StreamAddress address =
+            FindStreamNamed(project, *comp, comp->layers[layer], args.Text(2 + 2 * i), "expect-same-keyframes");
+        streams[i] = host::FindStream(comp->layers[layer], address);
+    }
+    const std::vector<host::Keyframe>& a = streams[0]->keyframes;
+    const std::vector<host::Keyframe>& b = streams[1]->keyframes;
+    if (a.size() != b.size()) {
+        return Outcome::Failed("expect-same-keyframes: the streams hold " + std::to_string(a.size()) + " and " +
+                               std::to_string(b.size()) + " keyframes");
+    }
+    double largest = 0.0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (!host::SameInstant(a[k].time, b[k].time)) {
+            return Outcome::Failed("expect-same-keyframes: keyframe " + std::to_string(k) + " lies at " +
+                                   std::to_string(host::ToSeconds(a[k].time)) + " s and at " +
+                                   std::to_string(host::ToSeconds(b[k].time)) + " s");
+        }
+        for (size_t c = 0; c < a[k].value.size(); ++c) {
+            largest = std::max(largest, std::fabs(a[k].value[c] - b[k].value[c]));
+        }
+    }
+    if (largest > tolerance) {
+        return Outcome::Failed("expect-same-keyframes: the values differ by up to " +
+                               host::FormatKeyframeNumber(largest) + ", more than " +
+                               host::FormatKeyframeNumber(tolerance));
+    }
     return Outcome::Ok();
 }
 
@@ -371,8 +479,15 @@ void AddHostCommands(CommandTable& table)
                RenderSoundCommand});
     table.Add({"dump-memory", "dump-memory \"NAME\" FILE", 2, 2, DumpMemory});
     table.Add({"save", "save FILE", 1, 1, Save});
-    table.Add({"export-keyframes", "export-keyframes \"COMP\" LAYER-INDEX[,LAYER-INDEX...] \"STREAM\" FILE", 4, 4,
+    table.Add({"export-keyframes",
+               "export-keyframes \"COMP\" LAYER-INDEX[,LAYER-INDEX...] \"STREAM\"... FILE|-", 4, 64,
                ExportKeyframesCommand});
+    table.Add({"import-keyframes",
+               "import-keyframes \"COMP\" LAYER-INDEX[,LAYER-INDEX...] \"STREAM\"... FILE|-", 4, 64,
+               ImportKeyframesCommand});
+    table.Add({"expect-same-keyframes",
+               "expect-same-keyframes \"COMP\" LAYER-INDEX \"STREAM\" LAYER-INDEX \"STREAM\" TOLERANCE", 6, 6,
+               ExpectSameKeyframes});
     table.Add({"wait", "wait MS", 1, 1, Wait});
     table.Add({"wait-until", "wait-until MS COMMAND ARGUMENT...", 2, 64,
                [&table](ScriptContext& context, const Args& args) {

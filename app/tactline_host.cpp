@@ -20,6 +20,7 @@
 
 #include "app/script.h"
 #include "app/script_context.h"
+#include "app/standard_output.h"
 #include "app/dialog_commands.h"
 #include "app/dialog_toolkit.h"
 #include "app/live/live_session.h"
@@ -282,7 +283,15 @@ int main(int argc, char** argv)
 
     winlite::ClearTranscript();
     if (!options.transcript) {
-        winlite::SetTranscriptListener(PrintLine);
+        // Standard output carries a script's "-" output alone; the transcript then goes to stderr.
+        if (tactline::WritesStandardOutput(commands)) {
+            winlite::SetTranscriptListener([](const std::string& line) {
+                std::fprintf(stderr, "%s\n", line.c_str());
+                std::fflush(stderr);
+            });
+        } else {
+            winlite::SetTranscriptListener(PrintLine);
+        }
     }
 
     std::optional<tactline::live::LiveSession> live;

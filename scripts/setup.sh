@@ -8,7 +8,8 @@ packages=(
   libsndfile1-dev libsoxr-dev nlohmann-json3-dev libpng-dev
   libfontconfig-dev libfreetype-dev fontconfig fonts-liberation fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  libsdl2-dev libx11-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev
+  libsdl2-dev libx11-dev xvfb xauth xdotool x11-utils xclip clang libclang-rt-14-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include "app/live/look.h"
 #include "host/project/keyframe_export.h"
+#include "host/project/keyframe_import.h"
 #include "host/project/project.h"
 #include "host/project/project_file.h"
 #include "winlite/winlite.h"
@@ -20,7 +21,7 @@ constexpr int kRow = 16;
 const RECT kList{8, 8, 300, 258};
 const RECT kField{44, 266, 472, 286};
 
-enum class Action { Command, Save, SaveAs, Export };
+enum class Action { Command, Save, SaveAs, Export, Copy, Paste };
 
 struct Button {
     std::string text;
@@ -58,6 +59,7 @@ struct HostWindow::State {
     // What the left button went down on; a release acts only on the same target, so a release
     // whose press was dropped (during a load) or began elsewhere does nothing.
     std::optional<int> pressed;
+    ClipboardAccess clipboard;
 
     State(ScriptContext& c, LiveSetup s, std::function<void()> onClose)
         : context(c), setup(std::move(s)), closed(std::move(onClose)) {}
@@ -121,6 +123,9 @@ struct HostWindow::State {
         now.push_back(Button{"Save", Action::Save, 0, ProjectUsable() && setup.projectPath.has_value()});
         now.push_back(Button{"Save As\x85", Action::SaveAs, 0, ProjectUsable()});
         now.push_back(Button{"Export Keyframes\x85", Action::Export, 0, ProjectUsable() && stream.has_value()});
+        now.push_back(Button{"Copy Keyframes", Action::Copy, 0, ProjectUsable() && stream.has_value() && clipboard.put});
+        now.push_back(
+            Button{"Paste Keyframes\x85", Action::Paste, 0, ProjectUsable() && stream.has_value() && clipboard.take});
         int y = 8;
         for (Button& b : now) {
             b.rect = RECT{308, y, 472, y + 22};
@@ -244,26 +249,89 @@ struct HostWindow::State {
                     SetStatus("Type the file to export to in the File field, then press Export Keyframes\x85");
                     return;
                 }
-                const Row* chosen = nullptr;
-                for (const Row& row : rows) {
-                    if (row.kind == Row::Kind::Stream && stream == row.layer) chosen = &row;
-                }
-                if (!chosen || !comp || !layer) return;
-                host::KeyframeExportRequest request;
-                request.composition = *comp;
-                request.layer = *layer;
-                request.stream = chosen->stream;
+                const std::optional<host::KeyframeExportRequest> request = ChosenRequest();
+                if (!request) return;
                 bool exported = false;
                 {
                     auto lock = context.host.Lock();
-                    exported = host::ExportKeyframes(context.host.project(), std::span(&request, 1), file, error);
+                    exported = host::ExportKeyframes(context.host.project(), std::span(&*request, 1), file, error);
                 }
                 SetStatus(exported ? "Exported the keyframes to " + Quoted(file) : "Not exported: " + error);
                 break;
             }
+            case Action::Copy:
+                CopyKeyframes();
+                break;
+            case Action::Paste:
+                PasteKeyframes();
+                break;
         }
         BuildButtons();
         InvalidateRect(hwnd, nullptr, FALSE);
+    }
+
+    // The chosen stream as an export names it.
+    std::optional<host::KeyframeExportRequest> ChosenRequest() const
+    {
+        for (const Row& row : rows) {
+            if (row.kind == Row::Kind::Stream && stream == row.layer && comp && layer) {
+                return host::KeyframeExportRequest{*comp, *layer, row.stream};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The chosen stream's name as its row shows it, for the status line.
+    std::string ChosenName() const
+    {
+        for (const Row& row : rows) {
+            if (row.kind == Row::Kind::Stream && stream == row.layer) {
+                const std::string text = row.text.substr(row.text.find_first_not_of(' '));
+                return text.substr(0, text.find("  ("));
+            }
+        }
+        return {};
+    }
+
+    // "Copy Keyframes": the chosen stream's keyframe text onto the desktop clipboard.
+    void CopyKeyframes()
+    {
+        const std::optional<host::KeyframeExportRequest> request = ChosenRequest();
+        if (!request) return;
+        std::string text;
+        std::string error;
+        bool formatted = false;
+        {
+            auto lock = context.host.Lock();
+            formatted = host::FormatKeyframeData(context.host.project(), *request, text, error);
+        }
+        if (formatted && clipboard.put(text, error)) {
+            SetStatus("Copied the keyframes of " + Quoted(ChosenName()) + " to the clipboard");
+        } else {
+            SetStatus("Not copied: " + error);
+        }
+    }
+
+    // "Paste Keyframes...": the clipboard's keyframe text onto the chosen stream, as import-keyframes
+    // pastes it.
+    void PasteKeyframes()
+    {
+        const std::optional<host::KeyframeExportRequest> request = ChosenRequest();
+        if (!request) return;
+        std::string text;
+        std::string error;
+        host::KeyframeText parsed;
+        bool pasted = clipboard.take(text, error) && host::ParseKeyframeText(text, "the clipboard", parsed, error);
+        if (pasted) {
+            auto lock = context.host.Lock();
+            pasted = host::PasteKeyframeText(context.host.project(), parsed, std::span(&*request, 1), error);
+        }
+        if (pasted) {
+            BuildRows();
+            SetStatus("Pasted the keyframes onto " + Quoted(ChosenName()));
+        } else {
+            SetStatus("Not pasted: " + error);
+        }
     }
 
     void Type(char c)
@@ -359,6 +427,13 @@ HostWindow::~HostWindow()
 }
 
 HWND HostWindow::hwnd() const { return state_->hwnd; }
+
+void HostWindow::SetClipboard(ClipboardAccess clipboard)
+{
+    state_->clipboard = std::move(clipboard);
+    state_->BuildButtons();
+    if (state_->hwnd) InvalidateRect(state_->hwnd, nullptr, FALSE);
+}
 
 void HostWindow::Refresh()
 {

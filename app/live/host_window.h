@@ -1,14 +1,17 @@
 // The host's own window in a live session: the project's compositions with their layers (and the
 // streams of the chosen layer, each with its number of keyframes), a button for the menu command
-// of every loaded plug-in (enabled as the update-menu hooks say), "Save", "Save As..." and "Export
-// Keyframes..." (for the chosen stream), a file field that the keyboard types into and a status
-// line. (The buttons' texts end in the Windows-1252 ellipsis.) The list follows the project as
+// of every loaded plug-in (enabled as the update-menu hooks say), "Save", "Save As...", "Export
+// Keyframes...", "Copy Keyframes" and "Paste Keyframes..." (for the chosen stream), a file field
+// that the keyboard types into and a status line. (The buttons' texts end in the Windows-1252 ellipsis.) The list follows the project as
 // plug-ins and script commands change it.
 //
 // "Save" writes the project back to the file it was opened from, "Save As..." to the file named in the
 // field, "Export Keyframes..." the chosen stream's keyframes to the file named in the field; each
 // writes a temporary file beside the target and renames it over the target, so a failure leaves
-// the old file as it was. A project that did not load shows its error, and nothing is written.
+// the old file as it was. "Copy Keyframes" puts the chosen stream's keyframe text on the desktop
+// clipboard, "Paste Keyframes..." pastes the clipboard's keyframe text onto the chosen stream as
+// import-keyframes does; both say in the status line what they did. A project that did not load
+// shows its error, and nothing is written.
 // Closing the window ends the session.
 #pragma once
 
@@ -16,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/live/clipboard.h"
 #include "app/live/live_session.h"
 
 namespace tactline::live {
@@ -34,6 +38,8 @@ public:
     std::string Status() const;
     // Shows `text` in the status line.
     void SetStatus(std::string text);
+    // Gives "Copy Keyframes" and "Paste Keyframes..." the clipboard; without one they are disabled.
+    void SetClipboard(ClipboardAccess clipboard);
 
     struct State;
 

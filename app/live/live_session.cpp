@@ -1,5 +1,7 @@
 #include "app/live/live_session.h"
 
+#include "app/live/clipboard.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "app/live/clipboard.h"
 #include "app/live/host_window.h"
 #include "app/live/modal.h"
 #include "app/live/presenter.h"
@@ -337,6 +340,7 @@ RunStatus LiveSession::Run(const CommandTable& table, ScriptContext& context, st
     s.table = &table;
     s.context = &context;
     s.hostWindow = std::make_unique<HostWindow>(context, s.setup, [&s] { s.closeRequested = true; });
+    s.hostWindow->SetClipboard(DesktopClipboard(s.presenter));
     s.Step(0);
     RunStatus status = RunCommands(table, context, commands, report);
     if (status != RunStatus::Error) {

@@ -152,6 +152,20 @@ void Presenter::Wake()
     }
 }
 
+bool Presenter::RunOnThread(const std::function<void()>& task)
+{
+    std::future<void> done;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_) return false;
+        tasks_.emplace_back(task);
+        done = tasks_.back().get_future();
+    }
+    Wake();
+    done.wait();
+    return true;
+}
+
 bool Presenter::TakeInput(InputEvent& event)
 {
     std::lock_guard lock(mutex_);
@@ -246,7 +260,21 @@ void Presenter::Run(std::promise<std::string>* started)
     }
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
+    {
+        std::lock_guard lock(mutex_);
+        running_ = true;
+    }
     started->set_value("");
+
+    // The tasks other threads hand over; after the loop, those left run so that no caller waits.
+    auto runTasks = [&] {
+        std::deque<std::packaged_task<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(tasks_);
+        }
+        for (std::packaged_task<void()>& task : tasks) task();
+    };
 
     std::map<HWND, Shown> shown;
     auto windowOf = [&](uint32_t id) -> HWND {
@@ -448,7 +476,13 @@ void Presenter::Run(std::promise<std::string>* started)
             while (SDL_PollEvent(&e)) handle(e);
         }
         sync();
+        runTasks();
     }
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+    }
+    runTasks();
     for (auto& [hwnd, s] : shown) SDL_DestroyWindow(s.window);
     SDL_StopTextInput();
     wakeEvent_ = 0;

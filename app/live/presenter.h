@@ -84,6 +84,11 @@ public:
     // Any thread: winlite has work (the wake listener). Must not call winlite.
     void Wake();
 
+    // Any thread but the presenter's: runs `task` on the presenter's thread, which owns every SDL
+    // call (the desktop clipboard's too), and waits for it to finish. False, without running it,
+    // when the presenter is not running.
+    bool RunOnThread(const std::function<void()>& task);
+
 private:
     void Run(std::promise<std::string>* started);
     void Push(InputEvent event, bool always);
@@ -103,6 +108,8 @@ private:
     bool modalDismiss_ = false;
     std::vector<HWND> resetGeometry_;
     std::map<HWND, winlite::Image> pictures_;  // published and not yet shown
+    std::deque<std::packaged_task<void()>> tasks_;  // RunOnThread's, not yet run
+    bool running_ = false;
 };
 
 }  // namespace tactline::live

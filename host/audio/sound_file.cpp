@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "host/audio/channel_map.h"
+#include "host/audio/ffmpeg_file.h"
 
 namespace host::audio {
 namespace {
@@ -25,9 +26,10 @@ using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 // Opens `path` for reading; on failure `reason` gets libsndfile's explanation. Only a regular
 // file is opened: a FIFO or a device would block the render or never end. The descriptor is
 // opened without blocking, so that even a FIFO named here is refused at once.
-SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& reason)
+SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& reason, bool* unrecognised = nullptr)
 {
     info = SF_INFO{};
+    if (unrecognised != nullptr) *unrecognised = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         reason = std::strerror(errno);
@@ -43,6 +45,7 @@ SndfilePtr OpenForReading(const std::string& path, SF_INFO& info, std::string& r
     SndfilePtr file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file) {
         reason = sf_strerror(nullptr);
+        if (unrecognised != nullptr) *unrecognised = true;
     }
     return file;
 }
@@ -58,7 +61,16 @@ SoundFile::SoundFile(Key, std::string path) : path_(std::move(path))
 {
     SF_INFO info;
     std::string reason;
-    SndfilePtr file = OpenForReading(path_, info, reason);
+    bool unrecognised = false;
+    SndfilePtr file = OpenForReading(path_, info, reason, &unrecognised);
+    if (!file && unrecognised) {
+        std::string ffmpegReason;
+        if (std::unique_ptr<detail::FfmpegReader> reader = detail::FfmpegReader::Open(path_, ffmpegReason)) {
+            OpenedByFfmpeg(*reader);
+            return;
+        }
+        reason += " (libsndfile); " + ffmpegReason + " (FFmpeg)";
+    }
     if (!file) {
         status_ = SoundStatus::Fail(SoundError::OpenFailed,
                                     "'" + path_ + "': cannot open sound file: " + reason);
@@ -116,8 +128,27 @@ SoundStatus SoundFile::Decoded(std::span<const float>& samples, SoundBudget* bud
     return SoundStatus::Ok();
 }
 
+void SoundFile::OpenedByFfmpeg(const detail::FfmpegReader& reader)
+{
+    viaFfmpeg_ = true;
+    rate_ = reader.rate();
+    channels_ = reader.channels();
+    frames_ = reader.frames();
+    if (rate_ > kMaxSampleRate) {
+        status_ = SoundStatus::Fail(SoundError::OpenFailed, "'" + path_ + "': unusable sound: " +
+                                                                std::to_string(rate_) + " Hz");
+        rate_ = channels_ = 0;
+        frames_ = 0;
+        return;
+    }
+    detail::StereoWeights(channels_, reader.positions(), leftWeights_, rightWeights_);
+}
+
 SoundStatus SoundFile::Decode(SoundBudget* budget) const
 {
+    if (viaFfmpeg_) {
+        return DecodeWithFfmpeg(budget);
+    }
     SF_INFO info;
     std::string reason;
     SndfilePtr file = OpenForReading(path_, info, reason);
@@ -129,6 +160,31 @@ SoundStatus SoundFile::Decode(SoundBudget* budget) const
         return SoundStatus::Fail(SoundError::DecodeFailed,
                                  "'" + path_ + "': the file changed since it was opened");
     }
+    return ReadAll(budget, [&](float* out, int64_t count, std::string& error) {
+        const sf_count_t got = sf_readf_float(file.get(), out, count);
+        if (got < count && sf_error(file.get()) != SF_ERR_NO_ERROR) {
+            error = sf_strerror(file.get());
+        }
+        return static_cast<int64_t>(std::max<sf_count_t>(got, 0));
+    });
+}
+
+SoundStatus SoundFile::DecodeWithFfmpeg(SoundBudget* budget) const
+{
+    std::string reason;
+    std::unique_ptr<detail::FfmpegReader> reader = detail::FfmpegReader::Open(path_, reason);
+    if (!reader) {
+        return SoundStatus::Fail(SoundError::DecodeFailed, "'" + path_ + "': cannot reopen sound file: " + reason);
+    }
+    if (reader->rate() != rate_ || reader->channels() != channels_ || reader->frames() != frames_) {
+        return SoundStatus::Fail(SoundError::DecodeFailed, "'" + path_ + "': the file changed since it was opened");
+    }
+    return ReadAll(budget, [&](float* out, int64_t count, std::string& error) { return reader->Read(out, count, error); });
+}
+
+SoundStatus SoundFile::ReadAll(SoundBudget* budget,
+                               const std::function<int64_t(float*, int64_t, std::string&)>& read) const
+{
     // The header's length is not trusted (a damaged file may claim 2^63 frames): the samples are
     // read block by block until the stream ends, each block reserved from the budget first.
     constexpr int64_t kBlockFrames = 65536;
@@ -151,17 +207,17 @@ SoundStatus SoundFile::Decode(SoundBudget* budget) const
         }
         const int64_t asked = static_cast<int64_t>((samples.capacity() - used) / channels);
         samples.resize(used + static_cast<size_t>(asked) * channels);
-        const sf_count_t got = sf_readf_float(file.get(), samples.data() + used, asked);
-        samples.resize(used + static_cast<size_t>(std::max<sf_count_t>(got, 0)) * channels);
+        std::string error;
+        const int64_t got = read(samples.data() + used, asked, error);
+        samples.resize(used + static_cast<size_t>(got) * channels);
+        if (!error.empty()) {
+            return SoundStatus::Fail(SoundError::DecodeFailed,
+                                     "'" + path_ + "': decoding stopped after " +
+                                         std::to_string(samples.size() / channels) + " frames: " + error);
+        }
         if (got < asked) {
             break;
         }
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        return SoundStatus::Fail(SoundError::DecodeFailed,
-                                 "'" + path_ + "': decoding stopped after " +
-                                     std::to_string(samples.size() / channels) +
-                                     " frames: " + sf_strerror(file.get()));
     }
     lease.Keep();
     samples_ = std::move(samples);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -15,7 +16,13 @@
 
 namespace host::audio {
 
-// A sound file opened with libsndfile: any format it reads (WAV, AIFF, FLAC, Ogg Vorbis, ...).
+namespace detail {
+class FfmpegReader;
+}
+
+// A sound file opened with libsndfile: any format it reads (WAV, AIFF, FLAC, Ogg Vorbis, ...); a
+// file that libsndfile cannot read is opened with FFmpeg's libraries instead (ffmpeg_file.h: AAC in
+// .m4a, .mp4 and .mov, the sound of video files, MP3, ...), behind the same interface.
 //
 // Open reads the header only (rate, channels, length, channel positions). The samples are decoded
 // to 32-bit floats in one go on the first render and kept until the object dies: one file decoded
@@ -43,7 +50,8 @@ public:
     SoundFile& operator=(const SoundFile&) = delete;
 
     const std::string& path() const { return path_; }
-    // The result of opening: OpenFailed with the file and libsndfile's reason when it failed.
+    // The result of opening: OpenFailed with the file and the reason when it failed (libsndfile's,
+    // and FFmpeg's when libsndfile did not recognise a regular file).
     const SoundStatus& status() const { return status_; }
     bool ok() const { return status_.ok(); }
 
@@ -67,10 +75,16 @@ public:
     SoundStatus Decoded(std::span<const float>& samples, SoundBudget* budget = nullptr) const;
 
 private:
+    void OpenedByFfmpeg(const detail::FfmpegReader& reader);
     SoundStatus Decode(SoundBudget* budget) const;
+    SoundStatus DecodeWithFfmpeg(SoundBudget* budget) const;
+    // Reads the whole sound into samples_ with `read` (which gives the frames it read and sets
+    // its error text on a failure), block by block, each block reserved from `budget` first.
+    SoundStatus ReadAll(SoundBudget* budget, const std::function<int64_t(float*, int64_t, std::string&)>& read) const;
 
     std::string path_;
     SoundStatus status_;
+    bool viaFfmpeg_ = false;  // libsndfile did not read it; FFmpeg does
     int64_t rate_ = 0;
     int channels_ = 0;
     int64_t frames_ = 0;

@@ -1,11 +1,13 @@
 // The keyframe clipboard export: every stream of every layer of a fuzzed project is exported (or
-// refused with a message); nothing else may happen.
+// refused with a message), and what is exported reads back as keyframe text; nothing else may
+// happen.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "host/project/keyframe_export.h"
+#include "host/project/keyframe_import.h"
 #include "host/project/project.h"
 #include "host/project/project_file.h"
 
@@ -23,8 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::string exported;
                 std::string why;
                 const host::KeyframeExportRequest request{item.id, layer, address};
-                if (!host::FormatKeyframeData(project, request, exported, why) && why.empty()) {
-                    std::abort();  // a refusal says why
+                if (!host::FormatKeyframeData(project, request, exported, why)) {
+                    if (why.empty()) std::abort();  // a refusal says why
+                    return;
+                }
+                host::KeyframeText parsed;
+                if (!host::ParseKeyframeText(exported, "export", parsed, why) || parsed.blocks.size() != 1) {
+                    std::abort();  // the reader takes what the export writes
                 }
             };
             for (int id = 0; id < host::kLayerStreamIdCount; ++id) exportOne(host::LayerStreamRef{id});

@@ -1,5 +1,6 @@
 // Sound files through the host's renderer: any bytes, opened by libsndfile as whatever format they
-// claim (WAV, AIFF, FLAC, Ogg Vorbis, ...), decoded and rendered within a memory budget, alone and
+// claim (WAV, AIFF, FLAC, Ogg Vorbis, ...) or, when it does not recognise them, by FFmpeg's
+// libraries (MP4, Matroska, MP3, ...), decoded and rendered within a memory budget, alone and
 // nested in a timeline, at the plug-in's rate and at the file's own. A render either gives exactly
 // the frames asked for or fails with a message; the budget is given back in full.
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/project/project_file.h"
+#include "tests/unit/project/keyframe_fixture.h"
 #include "tests/unit/project/temp_folder.h"
 
 namespace host {
@@ -57,6 +58,7 @@ TEST_F(KeyframeExport, TwoDimensionalPositionInCompositionFrames)
         "\t30.5\t960.25\t540\t0\t\n"
         "\t45\t0.333333\t-20\t0\t\n"
         "\n"
+        "\n"
         "End of Keyframe Data\n";
     KeyframeExportRequest request{2, 0, LayerStreamRef{kStreamPosition}};
     std::string text;
@@ -71,20 +73,116 @@ TEST_F(KeyframeExport, TwoDimensionalPositionInCompositionFrames)
 
 TEST_F(KeyframeExport, EffectSliderThroughStretchAndOffset)
 {
-    // Layer time t shows at composition time 2t + 0.5 s.
+    // Layer time t shows at composition time 2t + 0.5 s; the slider is the layer's first effect,
+    // its parameter 1 follows the layer input, and the heading of a value without units is empty.
     const std::string expected =
         kHeader +
-        "Bass\tSlider\n"
-        "\tFrame\tSlider\t\n"
+        "Effects\tSlider Control #1\tSlider #2\n"
+        "\tFrame\t\t\n"
         "\t15\t0\t\n"
         "\t21\t12.5\t\n"
         "\t75\t-3\t\n"
+        "\n"
         "\n"
         "End of Keyframe Data\n";
     std::string text;
     std::string error;
     ASSERT_TRUE(FormatKeyframeData(project_, {2, 1, EffectParamRef{0, 1}}, text, error)) << error;
     EXPECT_EQ(text, expected);
+}
+
+const std::string kEveryKindHeader =
+    "Adobe After Effects 8.0 Keyframe Data\n"
+    "\n"
+    "\tUnits Per Second\t29.97\n"
+    "\tSource Width\t200\n"
+    "\tSource Height\t100\n"
+    "\tSource Pixel Aspect Ratio\t1\n"
+    "\tComp Pixel Aspect Ratio\t1\n"
+    "\n";
+
+TEST(KeyframeExportKinds, EveryKindOfValueOnTwoAndThreeDimensionalLayers)
+{
+    Project project;
+    std::string error;
+    ASSERT_TRUE(ParseProject(testing::kEveryKind, "/data/kinds.json", project, error)) << error;
+
+    // All of the 2-D layer's streams in one copy: one block each, no "Layer" line.
+    const std::vector<KeyframeExportRequest> flat = testing::EveryKindOfFlatLayer();
+    std::string text;
+    ASSERT_TRUE(FormatKeyframeData(project, flat, text, error)) << error;
+    EXPECT_EQ(text, kEveryKindHeader +
+                        "Transform\tPosition\n"
+                        "\tFrame\tX pixels\tY pixels\tZ pixels\t\n"
+                        "\t0\t100\t540\t0\t\n"
+                        "\t2\t676.252\t1e-07\t0\t\n"
+                        "\n"
+                        "Transform\tScale\n"
+                        "\tFrame\tX percent\tY percent\tZ percent\t\n"
+                        "\t0\t100\t50\t100\t\n"
+                        "\n"
+                        "Transform\tOpacity\n"
+                        "\tFrame\tpercent\t\n"
+                        "\t\t75\t\n"
+                        "\n"
+                        "Transform\tRotation\n"
+                        "\tFrame\tdegrees\t\n"
+                        "\t1\t-45.5\t\n"
+                        "\n"
+                        "Effects\tSlider Control #1\tSlider #2\n"
+                        "\tFrame\t\t\n"
+                        "\t0\t0\t\n"
+                        "\t3\t117.605\t\n"
+                        "\n"
+                        "Effects\tPoint Control #2\tPoint #2\n"
+                        "\tFrame\tX pixels\tY pixels\t\n"
+                        "\t1\t960\t540\t\n"
+                        "\n"
+                        "Effects\tColor Control #3\tColor #2\n"
+                        "\tFrame\talpha \tred \tgreen \tblue \t\n"
+                        "\t0\t255\t255\t127.5\t0\t\n"
+                        "\n"
+                        "Effects\tAngle Control #4\tAngle #2\n"
+                        "\tFrame\tdegrees\t\n"
+                        "\t2\t90\t\n"
+                        "\n"
+                        "\n"
+                        "End of Keyframe Data\n");
+
+    // Both layers: each layer's run of streams follows one "Layer" line; the 3-D layer's scale has
+    // its own z, its rotation has no keyframes and its frames start ten in.
+    const KeyframeExportRequest both[] = {
+        {2, 0, LayerStreamRef{kStreamPosition}}, {2, 1, LayerStreamRef{kStreamPosition}},
+        {2, 1, LayerStreamRef{kStreamScale}},    {2, 1, LayerStreamRef{kStreamRotation}},
+        {2, 1, LayerStreamRef{kStreamOpacity}},
+    };
+    ASSERT_TRUE(FormatKeyframeData(project, both, text, error)) << error;
+    EXPECT_EQ(text, kEveryKindHeader +
+                        "Layer\n"
+                        "Transform\tPosition\n"
+                        "\tFrame\tX pixels\tY pixels\tZ pixels\t\n"
+                        "\t0\t100\t540\t0\t\n"
+                        "\t2\t676.252\t1e-07\t0\t\n"
+                        "\n"
+                        "Layer\n"
+                        "Transform\tPosition\n"
+                        "\tFrame\tX pixels\tY pixels\tZ pixels\t\n"
+                        "\t10\t10\t20\t30\t\n"
+                        "\n"
+                        "Transform\tScale\n"
+                        "\tFrame\tX percent\tY percent\tZ percent\t\n"
+                        "\t10\t50\t60\t70\t\n"
+                        "\n"
+                        "Transform\tRotation\n"
+                        "\tFrame\tdegrees\t\n"
+                        "\t\t0\t\n"
+                        "\n"
+                        "Transform\tOpacity\n"
+                        "\tFrame\tpercent\t\n"
+                        "\t11\t100\t\n"
+                        "\n"
+                        "\n"
+                        "End of Keyframe Data\n");
 }
 
 TEST_F(KeyframeExport, ACopyFromSeveralLayersGivesEachItsLayerBlock)
@@ -107,6 +205,7 @@ TEST_F(KeyframeExport, ACopyFromSeveralLayersGivesEachItsLayerBlock)
         "\t75\t-45\t\n"
         "\t135\t45\t\n"
         "\n"
+        "\n"
         "End of Keyframe Data\n";
     const KeyframeExportRequest requests[] = {{2, 0, LayerStreamRef{kStreamRotation}},
                                               {2, 1, LayerStreamRef{kStreamRotation}}};
@@ -115,11 +214,8 @@ TEST_F(KeyframeExport, ACopyFromSeveralLayersGivesEachItsLayerBlock)
     ASSERT_TRUE(ExportKeyframes(project_, requests, folder / "keys.txt", error)) << error;
     EXPECT_EQ(testing::ReadText(folder / "keys.txt"), expected);
 
-    // Every layer of the copy must have keyframes, and all belong to one composition.
-    comp.layers[1].FindStream(kStreamRotation)->keyframes.clear();
+    // All requests belong to one composition.
     std::string text = "unchanged";
-    EXPECT_FALSE(FormatKeyframeData(project_, requests, text, error));
-    EXPECT_NE(error.find("layer 1 ('Solid'), 'Rotation' has no keyframes"), std::string::npos) << error;
     const KeyframeExportRequest mixed[] = {{2, 0, LayerStreamRef{kStreamRotation}}, {1, 0, LayerStreamRef{3}}};
     EXPECT_FALSE(FormatKeyframeData(project_, mixed, text, error));
     EXPECT_NE(error.find("one composition"), std::string::npos) << error;
@@ -139,7 +235,6 @@ TEST_F(KeyframeExport, RefusesWhatItCannotWrite)
         {{2, 5, LayerStreamRef{1}}, "composition 'Comp' has no layer 5 (it has 2)"},
         {{2, 0, LayerStreamRef{kStreamAudioLevels}}, "composition 'Comp', layer 0 ('Dot') has no stream 5"},
         {{2, 1, EffectParamRef{0, 4}}, "layer 1 ('Solid') has no parameter 4 of effect 0"},
-        {{2, 0, LayerStreamRef{kStreamRotation}}, "layer 0 ('Dot'), 'Rotation' has no keyframes"},
         {{2, 0, LayerStreamRef{kStreamMarker}}, "'Marker' holds no numbers"},
     };
     for (const Case& c : cases) {
@@ -151,14 +246,24 @@ TEST_F(KeyframeExport, RefusesWhatItCannotWrite)
     }
 }
 
-TEST(KeyframeNumbers, SixDecimalsAtMost)
+TEST(KeyframeNumbers, SixSignificantDigitsAndRatesToThreeDecimals)
 {
-    EXPECT_EQ(FormatKeyframeNumber(960.0), "960");
-    EXPECT_EQ(FormatKeyframeNumber(-0.0000001), "0");
-    EXPECT_EQ(FormatKeyframeNumber(2.0 / 3.0), "0.666667");
-    EXPECT_EQ(FormatKeyframeNumber(-12.5), "-12.5");
-    EXPECT_EQ(FormatKeyframeNumber(29.97002997002997), "29.97003");
-    EXPECT_EQ(FormatKeyframeNumber(1e15), "1000000000000000");
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case numbers[] = {
+        {960.0, "960"},          {676.252258, "676.252"}, {117.6049, "117.605"}, {2.0 / 3.0, "0.666667"},
+        {-12.5, "-12.5"},        {1e-7, "1e-07"},         {-0.0, "0"},           {1234567.0, "1.23457e+06"},
+        {86.08012, "86.0801"},
+    };
+    for (const Case& c : numbers) {
+        EXPECT_EQ(FormatKeyframeNumber(c.value), c.expected) << c.value;
+    }
+    EXPECT_EQ(FormatKeyframeRate({30000, 1001}), "29.97");
+    EXPECT_EQ(FormatKeyframeRate({60000, 1001}), "59.94");
+    EXPECT_EQ(FormatKeyframeRate({24000, 1001}), "23.976");
+    EXPECT_EQ(FormatKeyframeRate({25, 1}), "25");
 }
 
 }  // namespace
