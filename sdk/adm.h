@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "sdk/hostapi.h"
 #include "sdk/win32.h"
 
 extern "C" {
@@ -59,22 +60,24 @@ typedef struct ADMPoint {
     ADMInt32 y;
 } ADMPoint;
 
+static_assert(sizeof(ADMRect) == 16 && sizeof(ADMPoint) == 8);
+
 // ---- Procedures the toolkit calls ----------------------------------------------------------------
 
 // Init procedures run once, right after creation; a non-zero result destroys what was created and
 // the creating call returns null.
-typedef ADMErr (*ADMDialogInitProc)(ADMDialogRef dialog);
-typedef ADMErr (*ADMItemInitProc)(ADMItemRef item);
+typedef ADMErr (HOSTAPI* ADMDialogInitProc)(ADMDialogRef dialog);
+typedef ADMErr (HOSTAPI* ADMItemInitProc)(ADMItemRef item);
 
-typedef void (*ADMDialogNotifyProc)(ADMDialogRef dialog, ADMNotifierRef notifier);
-typedef void (*ADMItemNotifyProc)(ADMItemRef item, ADMNotifierRef notifier);
-typedef void (*ADMListEntryNotifyProc)(ADMListEntryRef entry, ADMNotifierRef notifier);
+typedef void (HOSTAPI* ADMDialogNotifyProc)(ADMDialogRef dialog, ADMNotifierRef notifier);
+typedef void (HOSTAPI* ADMItemNotifyProc)(ADMItemRef item, ADMNotifierRef notifier);
+typedef void (HOSTAPI* ADMListEntryNotifyProc)(ADMListEntryRef entry, ADMNotifierRef notifier);
 
 // Called for every paint of the item (its window's WM_PAINT), on the user-interface thread.
-typedef void (*ADMItemDrawProc)(ADMItemRef item, ADMDrawerRef drawer);
+typedef void (HOSTAPI* ADMItemDrawProc)(ADMItemRef item, ADMDrawerRef drawer);
 // Called for every mouse and key event that reaches the item's window; returns what the default
 // tracking returned when it passes the event on (see ADMItemSuite5::DefaultTrack).
-typedef ADMBoolean (*ADMItemTrackProc)(ADMItemRef item, ADMTrackerRef tracker);
+typedef ADMBoolean (HOSTAPI* ADMItemTrackProc)(ADMItemRef item, ADMTrackerRef tracker);
 
 // ---- Names ---------------------------------------------------------------------------------------
 
@@ -133,55 +136,55 @@ typedef ADMUInt32 ADMModifiers;
 
 typedef struct ADMDialogSuite5 {
     // A top-level window named `name` (also its first title). Null when the toolkit cannot make it.
-    ADMDialogRef (*Create)(const char* name, ADMInt32 id, ADMInt32 style, ADMDialogInitProc init,
-                           ADMUserData userData, ADMInt32 options);
-    void (*Destroy)(ADMDialogRef dialog);
+    ADMDialogRef (HOSTAPI* Create)(const char* name, ADMInt32 id, ADMInt32 style,
+                                   ADMDialogInitProc init, ADMUserData userData, ADMInt32 options);
+    void (HOSTAPI* Destroy)(ADMDialogRef dialog);
 
-    HWND (*GetWindowRef)(ADMDialogRef dialog);
-    ADMInt32 (*GetID)(ADMDialogRef dialog);
-    ADMInt32 (*GetDialogStyle)(ADMDialogRef dialog);
-    void (*GetName)(ADMDialogRef dialog, char* buffer, ADMInt32 size);
+    HWND (HOSTAPI* GetWindowRef)(ADMDialogRef dialog);
+    ADMInt32 (HOSTAPI* GetID)(ADMDialogRef dialog);
+    ADMInt32 (HOSTAPI* GetDialogStyle)(ADMDialogRef dialog);
+    void (HOSTAPI* GetName)(ADMDialogRef dialog, char* buffer, ADMInt32 size);
 
-    void (*SetText)(ADMDialogRef dialog, const char* title);
-    void (*GetText)(ADMDialogRef dialog, char* buffer, ADMInt32 size);
+    void (HOSTAPI* SetText)(ADMDialogRef dialog, const char* title);
+    void (HOSTAPI* GetText)(ADMDialogRef dialog, char* buffer, ADMInt32 size);
 
-    void (*Show)(ADMDialogRef dialog, ADMBoolean show);
-    ADMBoolean (*IsVisible)(ADMDialogRef dialog);
+    void (HOSTAPI* Show)(ADMDialogRef dialog, ADMBoolean show);
+    ADMBoolean (HOSTAPI* IsVisible)(ADMDialogRef dialog);
     // Makes the dialog the active window, or gives up activation when it holds it.
-    void (*Activate)(ADMDialogRef dialog, ADMBoolean activate);
-    ADMBoolean (*IsActive)(ADMDialogRef dialog);
+    void (HOSTAPI* Activate)(ADMDialogRef dialog, ADMBoolean activate);
+    ADMBoolean (HOSTAPI* IsActive)(ADMDialogRef dialog);
 
     // The size is kept within the dialog's minimum and maximum sizes (0 = no limit).
-    void (*Size)(ADMDialogRef dialog, ADMInt32 width, ADMInt32 height);
-    void (*Move)(ADMDialogRef dialog, ADMInt32 x, ADMInt32 y);
-    void (*GetLocalRect)(ADMDialogRef dialog, ADMRect* rect);   // (0, 0, width, height)
-    void (*GetBoundsRect)(ADMDialogRef dialog, ADMRect* rect);  // screen coordinates
-    void (*SetMinWidth)(ADMDialogRef dialog, ADMInt32 width);
-    void (*SetMinHeight)(ADMDialogRef dialog, ADMInt32 height);
-    void (*SetMaxWidth)(ADMDialogRef dialog, ADMInt32 width);
-    void (*SetMaxHeight)(ADMDialogRef dialog, ADMInt32 height);
-    ADMInt32 (*GetMinWidth)(ADMDialogRef dialog);
-    ADMInt32 (*GetMinHeight)(ADMDialogRef dialog);
-    ADMInt32 (*GetMaxWidth)(ADMDialogRef dialog);
-    ADMInt32 (*GetMaxHeight)(ADMDialogRef dialog);
+    void (HOSTAPI* Size)(ADMDialogRef dialog, ADMInt32 width, ADMInt32 height);
+    void (HOSTAPI* Move)(ADMDialogRef dialog, ADMInt32 x, ADMInt32 y);
+    void (HOSTAPI* GetLocalRect)(ADMDialogRef dialog, ADMRect* rect);   // (0, 0, width, height)
+    void (HOSTAPI* GetBoundsRect)(ADMDialogRef dialog, ADMRect* rect);  // screen coordinates
+    void (HOSTAPI* SetMinWidth)(ADMDialogRef dialog, ADMInt32 width);
+    void (HOSTAPI* SetMinHeight)(ADMDialogRef dialog, ADMInt32 height);
+    void (HOSTAPI* SetMaxWidth)(ADMDialogRef dialog, ADMInt32 width);
+    void (HOSTAPI* SetMaxHeight)(ADMDialogRef dialog, ADMInt32 height);
+    ADMInt32 (HOSTAPI* GetMinWidth)(ADMDialogRef dialog);
+    ADMInt32 (HOSTAPI* GetMinHeight)(ADMDialogRef dialog);
+    ADMInt32 (HOSTAPI* GetMaxWidth)(ADMDialogRef dialog);
+    ADMInt32 (HOSTAPI* GetMaxHeight)(ADMDialogRef dialog);
 
     // Lays the dialog out again: every item is drawn anew at the next paint.
-    void (*Relayout)(ADMDialogRef dialog);
-    void (*Invalidate)(ADMDialogRef dialog);
+    void (HOSTAPI* Relayout)(ADMDialogRef dialog);
+    void (HOSTAPI* Invalidate)(ADMDialogRef dialog);
     // Paints whatever is invalid in the dialog at once.
-    void (*Update)(ADMDialogRef dialog);
+    void (HOSTAPI* Update)(ADMDialogRef dialog);
 
-    void (*SetNotifyProc)(ADMDialogRef dialog, ADMDialogNotifyProc proc);
-    ADMDialogNotifyProc (*GetNotifyProc)(ADMDialogRef dialog);
-    void (*DefaultNotify)(ADMDialogRef dialog, ADMNotifierRef notifier);
+    void (HOSTAPI* SetNotifyProc)(ADMDialogRef dialog, ADMDialogNotifyProc proc);
+    ADMDialogNotifyProc (HOSTAPI* GetNotifyProc)(ADMDialogRef dialog);
+    void (HOSTAPI* DefaultNotify)(ADMDialogRef dialog, ADMNotifierRef notifier);
 
-    void (*SetUserData)(ADMDialogRef dialog, ADMUserData userData);
-    ADMUserData (*GetUserData)(ADMDialogRef dialog);
+    void (HOSTAPI* SetUserData)(ADMDialogRef dialog, ADMUserData userData);
+    ADMUserData (HOSTAPI* GetUserData)(ADMDialogRef dialog);
 
     // Items in creation order; GetItem gives the first item with the id.
-    ADMInt32 (*CountItems)(ADMDialogRef dialog);
-    ADMItemRef (*IndexItem)(ADMDialogRef dialog, ADMInt32 index);
-    ADMItemRef (*GetItem)(ADMDialogRef dialog, ADMInt32 itemId);
+    ADMInt32 (HOSTAPI* CountItems)(ADMDialogRef dialog);
+    ADMItemRef (HOSTAPI* IndexItem)(ADMDialogRef dialog, ADMInt32 index);
+    ADMItemRef (HOSTAPI* GetItem)(ADMDialogRef dialog, ADMInt32 itemId);
 } ADMDialogSuite5;
 
 // ---- Item Suite ----------------------------------------------------------------------------------
@@ -191,101 +194,101 @@ typedef struct ADMDialogSuite5 {
 
 typedef struct ADMItemSuite5 {
     // A child window of the dialog at `bounds`, visible and enabled. Null for an unknown kind.
-    ADMItemRef (*Create)(ADMDialogRef dialog, ADMInt32 itemId, ADMItemType type,
-                         const ADMRect* bounds, ADMItemInitProc init, ADMUserData userData);
-    void (*Destroy)(ADMItemRef item);
+    ADMItemRef (HOSTAPI* Create)(ADMDialogRef dialog, ADMInt32 itemId, ADMItemType type,
+                                 const ADMRect* bounds, ADMItemInitProc init, ADMUserData userData);
+    void (HOSTAPI* Destroy)(ADMItemRef item);
 
-    ADMDialogRef (*GetDialog)(ADMItemRef item);
-    HWND (*GetWindowRef)(ADMItemRef item);
-    ADMInt32 (*GetID)(ADMItemRef item);
-    ADMItemType (*GetItemType)(ADMItemRef item);  // one of the kind names above, or null
+    ADMDialogRef (HOSTAPI* GetDialog)(ADMItemRef item);
+    HWND (HOSTAPI* GetWindowRef)(ADMItemRef item);
+    ADMInt32 (HOSTAPI* GetID)(ADMItemRef item);
+    ADMItemType (HOSTAPI* GetItemType)(ADMItemRef item);  // one of the kind names above, or null
 
     // Any thread.
-    void (*SetText)(ADMItemRef item, const char* text);
-    void (*GetText)(ADMItemRef item, char* buffer, ADMInt32 size);
-    ADMInt32 (*GetTextLength)(ADMItemRef item);
+    void (HOSTAPI* SetText)(ADMItemRef item, const char* text);
+    void (HOSTAPI* GetText)(ADMItemRef item, char* buffer, ADMInt32 size);
+    ADMInt32 (HOSTAPI* GetTextLength)(ADMItemRef item);
 
-    void (*SetTipString)(ADMItemRef item, const char* tip);
-    void (*GetTipString)(ADMItemRef item, char* buffer, ADMInt32 size);
-    void (*EnableTip)(ADMItemRef item, ADMBoolean enable);
-    ADMBoolean (*IsTipEnabled)(ADMItemRef item);
+    void (HOSTAPI* SetTipString)(ADMItemRef item, const char* tip);
+    void (HOSTAPI* GetTipString)(ADMItemRef item, char* buffer, ADMInt32 size);
+    void (HOSTAPI* EnableTip)(ADMItemRef item, ADMBoolean enable);
+    ADMBoolean (HOSTAPI* IsTipEnabled)(ADMItemRef item);
 
-    void (*SetUserData)(ADMItemRef item, ADMUserData userData);
-    ADMUserData (*GetUserData)(ADMItemRef item);
+    void (HOSTAPI* SetUserData)(ADMItemRef item, ADMUserData userData);
+    ADMUserData (HOSTAPI* GetUserData)(ADMItemRef item);
 
-    void (*Show)(ADMItemRef item, ADMBoolean show);
-    ADMBoolean (*IsVisible)(ADMItemRef item);  // the item's own flag, whatever its dialog's
-    void (*Enable)(ADMItemRef item, ADMBoolean enable);
-    ADMBoolean (*IsEnabled)(ADMItemRef item);
+    void (HOSTAPI* Show)(ADMItemRef item, ADMBoolean show);
+    ADMBoolean (HOSTAPI* IsVisible)(ADMItemRef item);  // the item's own flag, whatever its dialog's
+    void (HOSTAPI* Enable)(ADMItemRef item, ADMBoolean enable);
+    ADMBoolean (HOSTAPI* IsEnabled)(ADMItemRef item);
     // Gives the item the keyboard focus, or takes the focus away from it.
-    void (*Activate)(ADMItemRef item, ADMBoolean activate);
-    ADMBoolean (*IsActive)(ADMItemRef item);
+    void (HOSTAPI* Activate)(ADMItemRef item, ADMBoolean activate);
+    ADMBoolean (HOSTAPI* IsActive)(ADMItemRef item);
 
     // On/off state of check boxes and radio buttons.
-    void (*SetBooleanValue)(ADMItemRef item, ADMBoolean value);
-    ADMBoolean (*GetBooleanValue)(ADMItemRef item);
+    void (HOSTAPI* SetBooleanValue)(ADMItemRef item, ADMBoolean value);
+    ADMBoolean (HOSTAPI* GetBooleanValue)(ADMItemRef item);
     // Values: a number for spin edits, sliders and progress bars; the on/off state as 1 or 0 for
     // check boxes and radio buttons; the chosen entry's id for popups, -1 with none chosen (setting
     // chooses the first entry with that id). Set values are kept within the minimum and maximum.
-    void (*SetIntValue)(ADMItemRef item, ADMInt32 value);
-    ADMInt32 (*GetIntValue)(ADMItemRef item);  // rounded to the nearest integer
-    void (*SetFloatValue)(ADMItemRef item, ADMFloat value);
-    ADMFloat (*GetFloatValue)(ADMItemRef item);
-    void (*SetMinIntValue)(ADMItemRef item, ADMInt32 value);
-    ADMInt32 (*GetMinIntValue)(ADMItemRef item);
-    void (*SetMaxIntValue)(ADMItemRef item, ADMInt32 value);
-    ADMInt32 (*GetMaxIntValue)(ADMItemRef item);
-    void (*SetMinFloatValue)(ADMItemRef item, ADMFloat value);
-    ADMFloat (*GetMinFloatValue)(ADMItemRef item);
-    void (*SetMaxFloatValue)(ADMItemRef item, ADMFloat value);
-    ADMFloat (*GetMaxFloatValue)(ADMItemRef item);
+    void (HOSTAPI* SetIntValue)(ADMItemRef item, ADMInt32 value);
+    ADMInt32 (HOSTAPI* GetIntValue)(ADMItemRef item);  // rounded to the nearest integer
+    void (HOSTAPI* SetFloatValue)(ADMItemRef item, ADMFloat value);
+    ADMFloat (HOSTAPI* GetFloatValue)(ADMItemRef item);
+    void (HOSTAPI* SetMinIntValue)(ADMItemRef item, ADMInt32 value);
+    ADMInt32 (HOSTAPI* GetMinIntValue)(ADMItemRef item);
+    void (HOSTAPI* SetMaxIntValue)(ADMItemRef item, ADMInt32 value);
+    ADMInt32 (HOSTAPI* GetMaxIntValue)(ADMItemRef item);
+    void (HOSTAPI* SetMinFloatValue)(ADMItemRef item, ADMFloat value);
+    ADMFloat (HOSTAPI* GetMinFloatValue)(ADMItemRef item);
+    void (HOSTAPI* SetMaxFloatValue)(ADMItemRef item, ADMFloat value);
+    ADMFloat (HOSTAPI* GetMaxFloatValue)(ADMItemRef item);
     // The step of a spin edit's arrows and of a slider's arrow keys.
-    void (*SetSmallIncrement)(ADMItemRef item, ADMFloat step);
-    ADMFloat (*GetSmallIncrement)(ADMItemRef item);
+    void (HOSTAPI* SetSmallIncrement)(ADMItemRef item, ADMFloat step);
+    ADMFloat (HOSTAPI* GetSmallIncrement)(ADMItemRef item);
 
-    void (*SetUnits)(ADMItemRef item, ADMInt32 units);
-    ADMInt32 (*GetUnits)(ADMItemRef item);
-    void (*SetJustify)(ADMItemRef item, ADMInt32 alignment);
-    ADMInt32 (*GetJustify)(ADMItemRef item);
-    void (*SetFont)(ADMItemRef item, ADMInt32 font);
-    ADMInt32 (*GetFont)(ADMItemRef item);
-    void (*SetItemStyle)(ADMItemRef item, ADMInt32 style);
-    ADMInt32 (*GetItemStyle)(ADMItemRef item);
+    void (HOSTAPI* SetUnits)(ADMItemRef item, ADMInt32 units);
+    ADMInt32 (HOSTAPI* GetUnits)(ADMItemRef item);
+    void (HOSTAPI* SetJustify)(ADMItemRef item, ADMInt32 alignment);
+    ADMInt32 (HOSTAPI* GetJustify)(ADMItemRef item);
+    void (HOSTAPI* SetFont)(ADMItemRef item, ADMInt32 font);
+    ADMInt32 (HOSTAPI* GetFont)(ADMItemRef item);
+    void (HOSTAPI* SetItemStyle)(ADMItemRef item, ADMInt32 style);
+    ADMInt32 (HOSTAPI* GetItemStyle)(ADMItemRef item);
 
-    void (*SetBoundsRect)(ADMItemRef item, const ADMRect* bounds);
-    void (*GetBoundsRect)(ADMItemRef item, ADMRect* bounds);
-    void (*GetLocalRect)(ADMItemRef item, ADMRect* rect);
+    void (HOSTAPI* SetBoundsRect)(ADMItemRef item, const ADMRect* bounds);
+    void (HOSTAPI* GetBoundsRect)(ADMItemRef item, ADMRect* bounds);
+    void (HOSTAPI* GetLocalRect)(ADMItemRef item, ADMRect* rect);
     // From item coordinates to screen coordinates and back.
-    void (*LocalToScreenPoint)(ADMItemRef item, ADMPoint* point);
-    void (*ScreenToLocalPoint)(ADMItemRef item, ADMPoint* point);
+    void (HOSTAPI* LocalToScreenPoint)(ADMItemRef item, ADMPoint* point);
+    void (HOSTAPI* ScreenToLocalPoint)(ADMItemRef item, ADMPoint* point);
 
     // Any thread: the item is painted again by the user-interface thread's message pump.
-    void (*Invalidate)(ADMItemRef item);
+    void (HOSTAPI* Invalidate)(ADMItemRef item);
     // Paints the item at once if it is invalid.
-    void (*Update)(ADMItemRef item);
+    void (HOSTAPI* Update)(ADMItemRef item);
 
-    void (*SetNotifyProc)(ADMItemRef item, ADMItemNotifyProc proc);
-    ADMItemNotifyProc (*GetNotifyProc)(ADMItemRef item);
+    void (HOSTAPI* SetNotifyProc)(ADMItemRef item, ADMItemNotifyProc proc);
+    ADMItemNotifyProc (HOSTAPI* GetNotifyProc)(ADMItemRef item);
     // The toolkit's own handling of a notification, after the item's state has already changed:
     // nothing further happens.
-    void (*DefaultNotify)(ADMItemRef item, ADMNotifierRef notifier);
+    void (HOSTAPI* DefaultNotify)(ADMItemRef item, ADMNotifierRef notifier);
 
-    void (*SetDrawProc)(ADMItemRef item, ADMItemDrawProc proc);
-    ADMItemDrawProc (*GetDrawProc)(ADMItemRef item);
+    void (HOSTAPI* SetDrawProc)(ADMItemRef item, ADMItemDrawProc proc);
+    ADMItemDrawProc (HOSTAPI* GetDrawProc)(ADMItemRef item);
     // Draws the item's standard look with the drawer of the paint under way.
-    void (*DefaultDraw)(ADMItemRef item, ADMDrawerRef drawer);
+    void (HOSTAPI* DefaultDraw)(ADMItemRef item, ADMDrawerRef drawer);
     // The device context a drawer paints through (the item window's, origin at the item).
-    HDC (*GetDrawerDC)(ADMDrawerRef drawer);
+    HDC (HOSTAPI* GetDrawerDC)(ADMDrawerRef drawer);
 
-    void (*SetTrackProc)(ADMItemRef item, ADMItemTrackProc proc);
-    ADMItemTrackProc (*GetTrackProc)(ADMItemRef item);
+    void (HOSTAPI* SetTrackProc)(ADMItemRef item, ADMItemTrackProc proc);
+    ADMItemTrackProc (HOSTAPI* GetTrackProc)(ADMItemRef item);
     // The item kind's standard behaviour for the event (a press on a button, a drag of a slider);
     // true when the event changed the item's state.
-    ADMBoolean (*DefaultTrack)(ADMItemRef item, ADMTrackerRef tracker);
+    ADMBoolean (HOSTAPI* DefaultTrack)(ADMItemRef item, ADMTrackerRef tracker);
 
     // The entry list of a popup item, the top level of a hierarchy list item; null otherwise.
-    ADMListRef (*GetList)(ADMItemRef item);
-    ADMHierarchyListRef (*GetHierarchyList)(ADMItemRef item);
+    ADMListRef (HOSTAPI* GetList)(ADMItemRef item);
+    ADMHierarchyListRef (HOSTAPI* GetHierarchyList)(ADMItemRef item);
 } ADMItemSuite5;
 
 // ---- List Suite (popup lists) --------------------------------------------------------------------
@@ -294,16 +297,17 @@ typedef struct ADMItemSuite5 {
 #define kADMListSuiteVersion2 2
 
 typedef struct ADMListSuite2 {
-    ADMItemRef (*GetItem)(ADMListRef list);
+    ADMItemRef (HOSTAPI* GetItem)(ADMListRef list);
     // A new entry with an empty text and id 0 at `index`; an index outside 0..count appends.
-    ADMEntryRef (*InsertEntry)(ADMListRef list, ADMInt32 index);
-    void (*RemoveEntry)(ADMListRef list, ADMInt32 index);
-    ADMEntryRef (*GetEntry)(ADMListRef list, ADMInt32 index);
-    ADMInt32 (*NumberOfEntries)(ADMListRef list);
-    ADMEntryRef (*FindEntry)(ADMListRef list, const char* text);  // the first with that text
-    ADMEntryRef (*GetActiveEntry)(ADMListRef list);                 // the chosen entry, or null
-    void (*SetUserData)(ADMListRef list, ADMUserData userData);
-    ADMUserData (*GetUserData)(ADMListRef list);
+    ADMEntryRef (HOSTAPI* InsertEntry)(ADMListRef list, ADMInt32 index);
+    void (HOSTAPI* RemoveEntry)(ADMListRef list, ADMInt32 index);
+    ADMEntryRef (HOSTAPI* GetEntry)(ADMListRef list, ADMInt32 index);
+    ADMInt32 (HOSTAPI* NumberOfEntries)(ADMListRef list);
+    // The first entry with that text.
+    ADMEntryRef (HOSTAPI* FindEntry)(ADMListRef list, const char* text);
+    ADMEntryRef (HOSTAPI* GetActiveEntry)(ADMListRef list);  // the chosen entry, or null
+    void (HOSTAPI* SetUserData)(ADMListRef list, ADMUserData userData);
+    ADMUserData (HOSTAPI* GetUserData)(ADMListRef list);
 } ADMListSuite2;
 
 // ---- Entry Suite (entries of popup lists) --------------------------------------------------------
@@ -312,18 +316,18 @@ typedef struct ADMListSuite2 {
 #define kADMEntrySuiteVersion2 2
 
 typedef struct ADMEntrySuite2 {
-    ADMListRef (*GetList)(ADMEntryRef entry);
-    ADMInt32 (*GetIndex)(ADMEntryRef entry);
+    ADMListRef (HOSTAPI* GetList)(ADMEntryRef entry);
+    ADMInt32 (HOSTAPI* GetIndex)(ADMEntryRef entry);
     // Choosing an entry makes it the list's only chosen entry; unchoosing it leaves none chosen.
-    void (*Select)(ADMEntryRef entry, ADMBoolean select);
-    ADMBoolean (*IsSelected)(ADMEntryRef entry);
-    void (*SetText)(ADMEntryRef entry, const char* text);
-    void (*GetText)(ADMEntryRef entry, char* buffer, ADMInt32 size);
+    void (HOSTAPI* Select)(ADMEntryRef entry, ADMBoolean select);
+    ADMBoolean (HOSTAPI* IsSelected)(ADMEntryRef entry);
+    void (HOSTAPI* SetText)(ADMEntryRef entry, const char* text);
+    void (HOSTAPI* GetText)(ADMEntryRef entry, char* buffer, ADMInt32 size);
     // The entry's value.
-    void (*SetID)(ADMEntryRef entry, ADMInt32 id);
-    ADMInt32 (*GetID)(ADMEntryRef entry);
-    void (*SetUserData)(ADMEntryRef entry, ADMUserData userData);
-    ADMUserData (*GetUserData)(ADMEntryRef entry);
+    void (HOSTAPI* SetID)(ADMEntryRef entry, ADMInt32 id);
+    ADMInt32 (HOSTAPI* GetID)(ADMEntryRef entry);
+    void (HOSTAPI* SetUserData)(ADMEntryRef entry, ADMUserData userData);
+    ADMUserData (HOSTAPI* GetUserData)(ADMEntryRef entry);
 } ADMEntrySuite2;
 
 // ---- Hierarchy List Suite ------------------------------------------------------------------------
@@ -332,46 +336,50 @@ typedef struct ADMEntrySuite2 {
 #define kADMHierarchyListSuiteVersion3 3
 
 typedef struct ADMHierarchyListSuite3 {
-    ADMItemRef (*GetItem)(ADMHierarchyListRef list);
+    ADMItemRef (HOSTAPI* GetItem)(ADMHierarchyListRef list);
     // The entry whose child list this is; null for the top level.
-    ADMListEntryRef (*GetParentEntry)(ADMHierarchyListRef list);
+    ADMListEntryRef (HOSTAPI* GetParentEntry)(ADMHierarchyListRef list);
 
     // A new entry (empty text, id 0, no child list, collapsed) at `index`; an index outside
     // 0..count appends.
-    ADMListEntryRef (*InsertEntry)(ADMHierarchyListRef list, ADMInt32 index);
-    void (*RemoveEntry)(ADMHierarchyListRef list, ADMInt32 index);
-    ADMListEntryRef (*GetEntry)(ADMHierarchyListRef list, ADMInt32 index);
-    ADMInt32 (*NumberOfEntries)(ADMHierarchyListRef list);
+    ADMListEntryRef (HOSTAPI* InsertEntry)(ADMHierarchyListRef list, ADMInt32 index);
+    void (HOSTAPI* RemoveEntry)(ADMHierarchyListRef list, ADMInt32 index);
+    ADMListEntryRef (HOSTAPI* GetEntry)(ADMHierarchyListRef list, ADMInt32 index);
+    ADMInt32 (HOSTAPI* NumberOfEntries)(ADMHierarchyListRef list);
 
-    void (*SetUserData)(ADMHierarchyListRef list, ADMUserData userData);
-    ADMUserData (*GetUserData)(ADMHierarchyListRef list);
+    void (HOSTAPI* SetUserData)(ADMHierarchyListRef list, ADMUserData userData);
+    ADMUserData (HOSTAPI* GetUserData)(ADMHierarchyListRef list);
 
     // The notification procedure of every entry of this list and of every list below it, those
     // there now and those made later.
-    void (*SetEntryNotifyProcRecursive)(ADMHierarchyListRef list, ADMListEntryNotifyProc proc);
+    void (HOSTAPI* SetEntryNotifyProcRecursive)(ADMHierarchyListRef list,
+                                                ADMListEntryNotifyProc proc);
 
     // Over this list and every list below it, in display order (an entry, then its children, then
     // its next sibling; collapsed children included).
-    ADMInt32 (*NumberOfSelectedEntriesInHierarchy)(ADMHierarchyListRef list);
-    ADMListEntryRef (*IndexSelectedEntryInHierarchy)(ADMHierarchyListRef list, ADMInt32 index);
-    void (*DeselectAll)(ADMHierarchyListRef list);
+    ADMInt32 (HOSTAPI* NumberOfSelectedEntriesInHierarchy)(ADMHierarchyListRef list);
+    ADMListEntryRef (HOSTAPI* IndexSelectedEntryInHierarchy)(ADMHierarchyListRef list,
+                                                             ADMInt32 index);
+    void (HOSTAPI* DeselectAll)(ADMHierarchyListRef list);
     // Leaf entries: entries without child entries.
-    ADMInt32 (*NumberOfLeafEntriesInHierarchy)(ADMHierarchyListRef list);
-    ADMListEntryRef (*IndexLeafEntryInHierarchy)(ADMHierarchyListRef list, ADMInt32 index);
+    ADMInt32 (HOSTAPI* NumberOfLeafEntriesInHierarchy)(ADMHierarchyListRef list);
+    ADMListEntryRef (HOSTAPI* IndexLeafEntryInHierarchy)(ADMHierarchyListRef list, ADMInt32 index);
 
     // Metrics of the whole hierarchy list item, whichever of its lists is given.
-    void (*SetEntryWidth)(ADMHierarchyListRef list, ADMInt32 width);
-    ADMInt32 (*GetEntryWidth)(ADMHierarchyListRef list);
-    void (*SetEntryHeight)(ADMHierarchyListRef list, ADMInt32 height);
-    ADMInt32 (*GetEntryHeight)(ADMHierarchyListRef list);
+    void (HOSTAPI* SetEntryWidth)(ADMHierarchyListRef list, ADMInt32 width);
+    ADMInt32 (HOSTAPI* GetEntryWidth)(ADMHierarchyListRef list);
+    void (HOSTAPI* SetEntryHeight)(ADMHierarchyListRef list, ADMInt32 height);
+    ADMInt32 (HOSTAPI* GetEntryHeight)(ADMHierarchyListRef list);
     // The text's rectangle within an entry's box (the box begins after the indentation and the
     // expander).
-    void (*SetEntryTextRect)(ADMHierarchyListRef list, const ADMRect* rect);
-    void (*GetEntryTextRect)(ADMHierarchyListRef list, ADMRect* rect);
-    void (*SetIndentationWidth)(ADMHierarchyListRef list, ADMInt32 width);  // pixels per level
-    ADMInt32 (*GetIndentationWidth)(ADMHierarchyListRef list);
-    void (*SetDivided)(ADMHierarchyListRef list, ADMBoolean divided);  // a line under each entry
-    ADMBoolean (*IsDivided)(ADMHierarchyListRef list);
+    void (HOSTAPI* SetEntryTextRect)(ADMHierarchyListRef list, const ADMRect* rect);
+    void (HOSTAPI* GetEntryTextRect)(ADMHierarchyListRef list, ADMRect* rect);
+    void (HOSTAPI* SetIndentationWidth)(ADMHierarchyListRef list,
+                                        ADMInt32 width);  // pixels per level
+    ADMInt32 (HOSTAPI* GetIndentationWidth)(ADMHierarchyListRef list);
+    void (HOSTAPI* SetDivided)(ADMHierarchyListRef list,
+                               ADMBoolean divided);  // a line under each entry
+    ADMBoolean (HOSTAPI* IsDivided)(ADMHierarchyListRef list);
 } ADMHierarchyListSuite3;
 
 // ---- List Entry Suite (entries of hierarchy lists) -----------------------------------------------
@@ -380,34 +388,34 @@ typedef struct ADMHierarchyListSuite3 {
 #define kADMListEntrySuiteVersion4 4
 
 typedef struct ADMListEntrySuite4 {
-    ADMHierarchyListRef (*GetList)(ADMListEntryRef entry);  // the list that holds the entry
-    ADMInt32 (*GetIndex)(ADMListEntryRef entry);            // within that list
-    ADMInt32 (*GetHierarchyDepth)(ADMListEntryRef entry);   // 0 at the top level
+    ADMHierarchyListRef (HOSTAPI* GetList)(ADMListEntryRef entry);  // the list that holds the entry
+    ADMInt32 (HOSTAPI* GetIndex)(ADMListEntryRef entry);            // within that list
+    ADMInt32 (HOSTAPI* GetHierarchyDepth)(ADMListEntryRef entry);   // 0 at the top level
 
-    void (*SetText)(ADMListEntryRef entry, const char* text);
-    void (*GetText)(ADMListEntryRef entry, char* buffer, ADMInt32 size);
-    void (*SetID)(ADMListEntryRef entry, ADMInt32 id);  // the entry's 32-bit value
-    ADMInt32 (*GetID)(ADMListEntryRef entry);
-    void (*SetUserData)(ADMListEntryRef entry, ADMUserData userData);
-    ADMUserData (*GetUserData)(ADMListEntryRef entry);
+    void (HOSTAPI* SetText)(ADMListEntryRef entry, const char* text);
+    void (HOSTAPI* GetText)(ADMListEntryRef entry, char* buffer, ADMInt32 size);
+    void (HOSTAPI* SetID)(ADMListEntryRef entry, ADMInt32 id);  // the entry's 32-bit value
+    ADMInt32 (HOSTAPI* GetID)(ADMListEntryRef entry);
+    void (HOSTAPI* SetUserData)(ADMListEntryRef entry, ADMUserData userData);
+    ADMUserData (HOSTAPI* GetUserData)(ADMListEntryRef entry);
 
     // A child list that inherits the notification procedure of the entry's own list.
-    ADMHierarchyListRef (*CreateChildList)(ADMListEntryRef entry);
-    ADMHierarchyListRef (*GetChildList)(ADMListEntryRef entry);
-    void (*DeleteChildList)(ADMListEntryRef entry);
+    ADMHierarchyListRef (HOSTAPI* CreateChildList)(ADMListEntryRef entry);
+    ADMHierarchyListRef (HOSTAPI* GetChildList)(ADMListEntryRef entry);
+    void (HOSTAPI* DeleteChildList)(ADMListEntryRef entry);
 
-    void (*Expand)(ADMListEntryRef entry, ADMBoolean expand);
-    ADMBoolean (*IsExpanded)(ADMListEntryRef entry);
-    void (*Select)(ADMListEntryRef entry, ADMBoolean select);
-    ADMBoolean (*IsSelected)(ADMListEntryRef entry);
+    void (HOSTAPI* Expand)(ADMListEntryRef entry, ADMBoolean expand);
+    ADMBoolean (HOSTAPI* IsExpanded)(ADMListEntryRef entry);
+    void (HOSTAPI* Select)(ADMListEntryRef entry, ADMBoolean select);
+    ADMBoolean (HOSTAPI* IsSelected)(ADMListEntryRef entry);
     // A disabled entry is drawn grey and ignores clicks.
-    void (*Enable)(ADMListEntryRef entry, ADMBoolean enable);
-    ADMBoolean (*IsEnabled)(ADMListEntryRef entry);
+    void (HOSTAPI* Enable)(ADMListEntryRef entry, ADMBoolean enable);
+    ADMBoolean (HOSTAPI* IsEnabled)(ADMListEntryRef entry);
 
-    void (*SetNotifyProc)(ADMListEntryRef entry, ADMListEntryNotifyProc proc);
-    ADMListEntryNotifyProc (*GetNotifyProc)(ADMListEntryRef entry);
+    void (HOSTAPI* SetNotifyProc)(ADMListEntryRef entry, ADMListEntryNotifyProc proc);
+    ADMListEntryNotifyProc (HOSTAPI* GetNotifyProc)(ADMListEntryRef entry);
     // Nothing further happens.
-    void (*DefaultNotify)(ADMListEntryRef entry, ADMNotifierRef notifier);
+    void (HOSTAPI* DefaultNotify)(ADMListEntryRef entry, ADMNotifierRef notifier);
 } ADMListEntrySuite4;
 
 // ---- Tracker Suite -------------------------------------------------------------------------------
@@ -416,12 +424,12 @@ typedef struct ADMListEntrySuite4 {
 #define kADMTrackerSuiteVersion1 1
 
 typedef struct ADMTrackerSuite1 {
-    void (*GetPoint)(ADMTrackerRef tracker, ADMPoint* point);  // item coordinates
-    ADMAction (*GetAction)(ADMTrackerRef tracker);
-    ADMModifiers (*GetModifiers)(ADMTrackerRef tracker);
-    ADMInt32 (*GetVirtualKey)(ADMTrackerRef tracker);  // kADMKeyDownAction: the VK_ code
-    ADMInt32 (*GetCharacter)(ADMTrackerRef tracker);   // kADMCharAction: the character
-    ADMItemRef (*GetItem)(ADMTrackerRef tracker);
+    void (HOSTAPI* GetPoint)(ADMTrackerRef tracker, ADMPoint* point);  // item coordinates
+    ADMAction (HOSTAPI* GetAction)(ADMTrackerRef tracker);
+    ADMModifiers (HOSTAPI* GetModifiers)(ADMTrackerRef tracker);
+    ADMInt32 (HOSTAPI* GetVirtualKey)(ADMTrackerRef tracker);  // kADMKeyDownAction: the VK_ code
+    ADMInt32 (HOSTAPI* GetCharacter)(ADMTrackerRef tracker);   // kADMCharAction: the character
+    ADMItemRef (HOSTAPI* GetItem)(ADMTrackerRef tracker);
 } ADMTrackerSuite1;
 
 // ---- Notifier Suite ------------------------------------------------------------------------------
@@ -430,10 +438,10 @@ typedef struct ADMTrackerSuite1 {
 #define kADMNotifierSuiteVersion2 2
 
 typedef struct ADMNotifierSuite2 {
-    ADMBoolean (*IsNotifierType)(ADMNotifierRef notifier, const char* type);
-    void (*GetNotifierType)(ADMNotifierRef notifier, char* buffer, ADMInt32 size);
-    ADMItemRef (*GetItem)(ADMNotifierRef notifier);        // null for a dialog's notification
-    ADMDialogRef (*GetDialog)(ADMNotifierRef notifier);
+    ADMBoolean (HOSTAPI* IsNotifierType)(ADMNotifierRef notifier, const char* type);
+    void (HOSTAPI* GetNotifierType)(ADMNotifierRef notifier, char* buffer, ADMInt32 size);
+    ADMItemRef (HOSTAPI* GetItem)(ADMNotifierRef notifier);  // null for a dialog's notification
+    ADMDialogRef (HOSTAPI* GetDialog)(ADMNotifierRef notifier);
 } ADMNotifierSuite2;
 
 // ---- Basic Suite ---------------------------------------------------------------------------------
@@ -443,20 +451,20 @@ typedef struct ADMNotifierSuite2 {
 #define kADMBasicSuiteVersion8 8
 
 typedef struct ADMBasicSuite2 {
-    ADMInt32 (*GetToolkitVersion)(void);
+    ADMInt32 (HOSTAPI* GetToolkitVersion)(void);
     // Shows a text in the toolkit's alert (transcript line: alert "TEXT").
-    void (*MessageAlert)(const char* text);
+    void (HOSTAPI* MessageAlert)(const char* text);
     // Signals that the user's action was refused (transcript line: alert).
-    void (*Beep)(void);
+    void (HOSTAPI* Beep)(void);
 } ADMBasicSuite2;
 
 typedef struct ADMBasicSuite8 {
-    ADMInt32 (*GetToolkitVersion)(void);
-    void (*MessageAlert)(const char* text);
-    void (*Beep)(void);
+    ADMInt32 (HOSTAPI* GetToolkitVersion)(void);
+    void (HOSTAPI* MessageAlert)(const char* text);
+    void (HOSTAPI* Beep)(void);
     // Tips are enabled at start; while disabled no item shows its tip.
-    void (*EnableToolTips)(ADMBoolean enable);
-    ADMBoolean (*AreToolTipsEnabled)(void);
+    void (HOSTAPI* EnableToolTips)(ADMBoolean enable);
+    ADMBoolean (HOSTAPI* AreToolTipsEnabled)(void);
 } ADMBasicSuite8;
 
 }  // extern "C"

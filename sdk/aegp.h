@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "sdk/hostapi.h"
+
 extern "C" {
 
 // ---- Basic types ---------------------------------------------------------------------------------
@@ -32,6 +34,8 @@ typedef struct {
     A_long num;
     A_u_long den;
 } A_Ratio;
+
+static_assert(sizeof(A_Time) == 8 && sizeof(A_Ratio) == 8);
 
 enum {
     A_Err_NONE = 0,
@@ -81,8 +85,8 @@ typedef A_long SPErr;
 #define kSPBadParameterError 0x2150726d   // '!Prm'
 
 typedef struct SPBasicSuite {
-    SPErr (*AcquireSuite)(const char* name, A_long version, const void** suite);
-    SPErr (*ReleaseSuite)(const char* name, A_long version);
+    SPErr (HOSTAPI* AcquireSuite)(const char* name, A_long version, const void** suite);
+    SPErr (HOSTAPI* ReleaseSuite)(const char* name, A_long version);
 } SPBasicSuite;
 
 // ---- Memory --------------------------------------------------------------------------------------
@@ -95,13 +99,13 @@ typedef A_u_long AEGP_MemSize;
 
 typedef struct AEGP_MemorySuite1 {
     // `what` names the block (the host shows and dumps blocks by this name).
-    A_Err (*AEGP_NewMemHandle)(AEGP_PluginID plugin, const A_char* what, AEGP_MemSize size,
-                               A_long flags, AEGP_MemHandle* memH);
-    A_Err (*AEGP_FreeMemHandle)(AEGP_MemHandle memH);
+    A_Err (HOSTAPI* AEGP_NewMemHandle)(AEGP_PluginID plugin, const A_char* what, AEGP_MemSize size,
+                                       A_long flags, AEGP_MemHandle* memH);
+    A_Err (HOSTAPI* AEGP_FreeMemHandle)(AEGP_MemHandle memH);
     // Locks nest; the address stays fixed while the handle is locked.
-    A_Err (*AEGP_LockMemHandle)(AEGP_MemHandle memH, void** address);
-    A_Err (*AEGP_UnlockMemHandle)(AEGP_MemHandle memH);
-    A_Err (*AEGP_GetMemHandleSize)(AEGP_MemHandle memH, AEGP_MemSize* size);
+    A_Err (HOSTAPI* AEGP_LockMemHandle)(AEGP_MemHandle memH, void** address);
+    A_Err (HOSTAPI* AEGP_UnlockMemHandle)(AEGP_MemHandle memH);
+    A_Err (HOSTAPI* AEGP_GetMemHandleSize)(AEGP_MemHandle memH, AEGP_MemSize* size);
 } AEGP_MemorySuite1;
 
 // ---- Commands and hooks --------------------------------------------------------------------------
@@ -140,31 +144,32 @@ enum {
     AEGP_WindType_OTHER = 8,
 };
 
-typedef A_Err (*AEGP_CommandHook)(AEGP_GlobalRefcon global, AEGP_CommandRefcon refcon,
-                                  AEGP_Command command, AEGP_HookPriority priority,
-                                  A_Boolean alreadyHandled, A_Boolean* handled);
-typedef A_Err (*AEGP_UpdateMenuHook)(AEGP_GlobalRefcon global, AEGP_UpdateMenuRefcon refcon,
-                                     AEGP_WindowType activeWindow);
-typedef A_Err (*AEGP_DeathHook)(AEGP_GlobalRefcon global, AEGP_DeathRefcon refcon);
+typedef A_Err (HOSTAPI* AEGP_CommandHook)(AEGP_GlobalRefcon global, AEGP_CommandRefcon refcon,
+                                          AEGP_Command command, AEGP_HookPriority priority,
+                                          A_Boolean alreadyHandled, A_Boolean* handled);
+typedef A_Err (HOSTAPI* AEGP_UpdateMenuHook)(AEGP_GlobalRefcon global,
+                                             AEGP_UpdateMenuRefcon refcon,
+                                             AEGP_WindowType activeWindow);
+typedef A_Err (HOSTAPI* AEGP_DeathHook)(AEGP_GlobalRefcon global, AEGP_DeathRefcon refcon);
 
 typedef struct AEGP_CommandSuite1 {
-    A_Err (*AEGP_GetUniqueCommand)(AEGP_Command* command);
-    A_Err (*AEGP_InsertMenuCommand)(AEGP_Command command, const A_char* name, AEGP_MenuID menu,
-                                    A_long afterItem);
-    A_Err (*AEGP_RemoveMenuCommand)(AEGP_Command command);
-    A_Err (*AEGP_EnableCommand)(AEGP_Command command);
-    A_Err (*AEGP_DisableCommand)(AEGP_Command command);
+    A_Err (HOSTAPI* AEGP_GetUniqueCommand)(AEGP_Command* command);
+    A_Err (HOSTAPI* AEGP_InsertMenuCommand)(AEGP_Command command, const A_char* name,
+                                            AEGP_MenuID menu, A_long afterItem);
+    A_Err (HOSTAPI* AEGP_RemoveMenuCommand)(AEGP_Command command);
+    A_Err (HOSTAPI* AEGP_EnableCommand)(AEGP_Command command);
+    A_Err (HOSTAPI* AEGP_DisableCommand)(AEGP_Command command);
 } AEGP_CommandSuite1;
 
 typedef struct AEGP_RegisterSuite2 {
     // command 0 hooks every command.
-    A_Err (*AEGP_RegisterCommandHook)(AEGP_PluginID plugin, AEGP_HookPriority priority,
-                                      AEGP_Command command, AEGP_CommandHook hook,
-                                      AEGP_CommandRefcon refcon);
-    A_Err (*AEGP_RegisterUpdateMenuHook)(AEGP_PluginID plugin, AEGP_UpdateMenuHook hook,
-                                         AEGP_UpdateMenuRefcon refcon);
-    A_Err (*AEGP_RegisterDeathHook)(AEGP_PluginID plugin, AEGP_DeathHook hook,
-                                    AEGP_DeathRefcon refcon);
+    A_Err (HOSTAPI* AEGP_RegisterCommandHook)(AEGP_PluginID plugin, AEGP_HookPriority priority,
+                                              AEGP_Command command, AEGP_CommandHook hook,
+                                              AEGP_CommandRefcon refcon);
+    A_Err (HOSTAPI* AEGP_RegisterUpdateMenuHook)(AEGP_PluginID plugin, AEGP_UpdateMenuHook hook,
+                                                 AEGP_UpdateMenuRefcon refcon);
+    A_Err (HOSTAPI* AEGP_RegisterDeathHook)(AEGP_PluginID plugin, AEGP_DeathHook hook,
+                                            AEGP_DeathRefcon refcon);
 } AEGP_RegisterSuite2;
 
 // ---- Utility -------------------------------------------------------------------------------------
@@ -174,7 +179,7 @@ typedef struct AEGP_RegisterSuite2 {
 
 typedef struct AEGP_UtilitySuite5 {
     // Shows a text in the host's message window.
-    A_Err (*AEGP_ReportInfo)(AEGP_PluginID plugin, const A_char* info);
+    A_Err (HOSTAPI* AEGP_ReportInfo)(AEGP_PluginID plugin, const A_char* info);
 } AEGP_UtilitySuite5;
 
 // ---- Items ---------------------------------------------------------------------------------------
@@ -213,23 +218,28 @@ typedef struct {
     A_long num_channelsL;      // 1 or 2
 } AEGP_SoundDataFormat;
 
+// The sample rate is aligned to 8 bytes on every target (as 32-bit Windows compilers lay it out),
+// so the record is 24 bytes wide.
+static_assert(sizeof(AEGP_SoundDataFormat) == 24 && alignof(AEGP_SoundDataFormat) == 8);
+
 typedef struct AEGP_ItemSuite4 {
     // The project item after `item` in the host's order; with a null `item` the first one (the
     // root folder). `next` is null after the last item.
-    A_Err (*AEGP_GetNextItem)(AEGP_ItemH item, AEGP_ItemH* next);
-    A_Err (*AEGP_GetActiveItem)(AEGP_ItemH* item);  // null when no item is active
-    A_Err (*AEGP_GetItemType)(AEGP_ItemH item, AEGP_ItemType* type);
-    A_Err (*AEGP_GetItemName)(AEGP_ItemH item, A_char name[AEGP_MAX_ITEM_NAME_SIZE]);
-    A_Err (*AEGP_GetItemFlags)(AEGP_ItemH item, AEGP_ItemFlags* flags);
-    A_Err (*AEGP_GetItemDuration)(AEGP_ItemH item, A_Time* duration);
-    A_Err (*AEGP_GetItemCurrentTime)(AEGP_ItemH item, A_Time* time);
-    A_Err (*AEGP_SetItemCurrentTime)(AEGP_ItemH item, const A_Time* time);
-    A_Err (*AEGP_GetItemDimensions)(AEGP_ItemH item, A_long* width, A_long* height);
+    A_Err (HOSTAPI* AEGP_GetNextItem)(AEGP_ItemH item, AEGP_ItemH* next);
+    A_Err (HOSTAPI* AEGP_GetActiveItem)(AEGP_ItemH* item);  // null when no item is active
+    A_Err (HOSTAPI* AEGP_GetItemType)(AEGP_ItemH item, AEGP_ItemType* type);
+    A_Err (HOSTAPI* AEGP_GetItemName)(AEGP_ItemH item, A_char name[AEGP_MAX_ITEM_NAME_SIZE]);
+    A_Err (HOSTAPI* AEGP_GetItemFlags)(AEGP_ItemH item, AEGP_ItemFlags* flags);
+    A_Err (HOSTAPI* AEGP_GetItemDuration)(AEGP_ItemH item, A_Time* duration);
+    A_Err (HOSTAPI* AEGP_GetItemCurrentTime)(AEGP_ItemH item, A_Time* time);
+    A_Err (HOSTAPI* AEGP_SetItemCurrentTime)(AEGP_ItemH item, const A_Time* time);
+    A_Err (HOSTAPI* AEGP_GetItemDimensions)(AEGP_ItemH item, A_long* width, A_long* height);
     // Renders the item's sound over [start, start + duration) of the item's time into a new sound
     // data object in the given format; the caller disposes of it.
-    A_Err (*AEGP_RenderNewItemSoundData)(AEGP_ItemH item, const A_Time* start,
-                                         const A_Time* duration, const AEGP_SoundDataFormat* format,
-                                         AEGP_SoundDataH* sound);
+    A_Err (HOSTAPI* AEGP_RenderNewItemSoundData)(AEGP_ItemH item, const A_Time* start,
+                                                 const A_Time* duration,
+                                                 const AEGP_SoundDataFormat* format,
+                                                 AEGP_SoundDataH* sound);
 } AEGP_ItemSuite4;
 
 // ---- Compositions --------------------------------------------------------------------------------
@@ -238,9 +248,9 @@ typedef struct AEGP_ItemSuite4 {
 #define kAEGPCompSuiteVersion7 7
 
 typedef struct AEGP_CompSuite7 {
-    A_Err (*AEGP_GetCompFromItem)(AEGP_ItemH item, AEGP_CompH* comp);
-    A_Err (*AEGP_GetItemFromComp)(AEGP_CompH comp, AEGP_ItemH* item);
-    A_Err (*AEGP_GetCompFramerate)(AEGP_CompH comp, A_FpLong* framesPerSecond);
+    A_Err (HOSTAPI* AEGP_GetCompFromItem)(AEGP_ItemH item, AEGP_CompH* comp);
+    A_Err (HOSTAPI* AEGP_GetItemFromComp)(AEGP_CompH comp, AEGP_ItemH* item);
+    A_Err (HOSTAPI* AEGP_GetCompFramerate)(AEGP_CompH comp, A_FpLong* framesPerSecond);
 } AEGP_CompSuite7;
 
 // ---- Layers --------------------------------------------------------------------------------------
@@ -261,22 +271,24 @@ typedef A_long AEGP_LTimeMode;
 enum { AEGP_LTimeMode_LayerTime = 0, AEGP_LTimeMode_CompTime = 1 };
 
 typedef struct AEGP_LayerSuite8 {
-    A_Err (*AEGP_GetCompNumLayers)(AEGP_CompH comp, A_long* count);
-    A_Err (*AEGP_GetCompLayerByIndex)(AEGP_CompH comp, A_long index, AEGP_LayerH* layer);
-    A_Err (*AEGP_GetLayerSourceItem)(AEGP_LayerH layer, AEGP_ItemH* source);
-    A_Err (*AEGP_GetLayerParentComp)(AEGP_LayerH layer, AEGP_CompH* comp);
+    A_Err (HOSTAPI* AEGP_GetCompNumLayers)(AEGP_CompH comp, A_long* count);
+    A_Err (HOSTAPI* AEGP_GetCompLayerByIndex)(AEGP_CompH comp, A_long index, AEGP_LayerH* layer);
+    A_Err (HOSTAPI* AEGP_GetLayerSourceItem)(AEGP_LayerH layer, AEGP_ItemH* source);
+    A_Err (HOSTAPI* AEGP_GetLayerParentComp)(AEGP_LayerH layer, AEGP_CompH* comp);
     // The layer's own name (empty when it has none) and its source's name.
-    A_Err (*AEGP_GetLayerName)(AEGP_LayerH layer, A_char layerName[AEGP_MAX_LAYER_NAME_SIZE],
-                               A_char sourceName[AEGP_MAX_LAYER_NAME_SIZE]);
-    A_Err (*AEGP_GetLayerObjectType)(AEGP_LayerH layer, AEGP_ObjectType* type);
-    A_Err (*AEGP_GetLayerIndex)(AEGP_LayerH layer, A_long* index);
-    A_Err (*AEGP_GetLayerInPoint)(AEGP_LayerH layer, AEGP_LTimeMode mode, A_Time* inPoint);
-    A_Err (*AEGP_GetLayerDuration)(AEGP_LayerH layer, AEGP_LTimeMode mode, A_Time* duration);
-    A_Err (*AEGP_GetLayerOffset)(AEGP_LayerH layer, A_Time* offset);
-    A_Err (*AEGP_ConvertLayerToCompTime)(AEGP_LayerH layer, const A_Time* layerTime,
-                                         A_Time* compTime);
-    A_Err (*AEGP_ConvertCompToLayerTime)(AEGP_LayerH layer, const A_Time* compTime,
-                                         A_Time* layerTime);
+    A_Err (HOSTAPI* AEGP_GetLayerName)(AEGP_LayerH layer,
+                                       A_char layerName[AEGP_MAX_LAYER_NAME_SIZE],
+                                       A_char sourceName[AEGP_MAX_LAYER_NAME_SIZE]);
+    A_Err (HOSTAPI* AEGP_GetLayerObjectType)(AEGP_LayerH layer, AEGP_ObjectType* type);
+    A_Err (HOSTAPI* AEGP_GetLayerIndex)(AEGP_LayerH layer, A_long* index);
+    A_Err (HOSTAPI* AEGP_GetLayerInPoint)(AEGP_LayerH layer, AEGP_LTimeMode mode, A_Time* inPoint);
+    A_Err (HOSTAPI* AEGP_GetLayerDuration)(AEGP_LayerH layer, AEGP_LTimeMode mode,
+                                           A_Time* duration);
+    A_Err (HOSTAPI* AEGP_GetLayerOffset)(AEGP_LayerH layer, A_Time* offset);
+    A_Err (HOSTAPI* AEGP_ConvertLayerToCompTime)(AEGP_LayerH layer, const A_Time* layerTime,
+                                                 A_Time* compTime);
+    A_Err (HOSTAPI* AEGP_ConvertCompToLayerTime)(AEGP_LayerH layer, const A_Time* compTime,
+                                                 A_Time* layerTime);
 } AEGP_LayerSuite8;
 
 // ---- Footage and sound data ----------------------------------------------------------------------
@@ -287,19 +299,20 @@ typedef struct AEGP_LayerSuite8 {
 #define kAEGPSoundDataSuiteVersion1 1
 
 typedef struct AEGP_FootageSuite5 {
-    A_Err (*AEGP_GetMainFootageFromItem)(AEGP_ItemH item, AEGP_FootageH* footage);
+    A_Err (HOSTAPI* AEGP_GetMainFootageFromItem)(AEGP_ItemH item, AEGP_FootageH* footage);
     // The format of the footage's own sound (its file's rate and channel count).
-    A_Err (*AEGP_GetFootageSoundDataFormat)(AEGP_FootageH footage, AEGP_SoundDataFormat* format);
+    A_Err (HOSTAPI* AEGP_GetFootageSoundDataFormat)(AEGP_FootageH footage,
+                                                    AEGP_SoundDataFormat* format);
 } AEGP_FootageSuite5;
 
 typedef struct AEGP_SoundDataSuite1 {
-    A_Err (*AEGP_DisposeSoundData)(AEGP_SoundDataH sound);
-    A_Err (*AEGP_GetSoundDataFormat)(AEGP_SoundDataH sound, AEGP_SoundDataFormat* format);
+    A_Err (HOSTAPI* AEGP_DisposeSoundData)(AEGP_SoundDataH sound);
+    A_Err (HOSTAPI* AEGP_GetSoundDataFormat)(AEGP_SoundDataH sound, AEGP_SoundDataFormat* format);
     // Samples interleaved by channel; valid until unlocked.
-    A_Err (*AEGP_LockSoundDataSamples)(AEGP_SoundDataH sound, void** samples);
-    A_Err (*AEGP_UnlockSoundDataSamples)(AEGP_SoundDataH sound);
+    A_Err (HOSTAPI* AEGP_LockSoundDataSamples)(AEGP_SoundDataH sound, void** samples);
+    A_Err (HOSTAPI* AEGP_UnlockSoundDataSamples)(AEGP_SoundDataH sound);
     // Sample frames (one sample of each channel).
-    A_Err (*AEGP_GetNumSamples)(AEGP_SoundDataH sound, A_long* count);
+    A_Err (HOSTAPI* AEGP_GetNumSamples)(AEGP_SoundDataH sound, A_long* count);
 } AEGP_SoundDataSuite1;
 
 // ---- Streams -------------------------------------------------------------------------------------
@@ -353,26 +366,27 @@ typedef struct {
 } AEGP_StreamValue;
 
 typedef struct AEGP_StreamSuite4 {
-    A_Err (*AEGP_IsStreamLegal)(AEGP_LayerH layer, AEGP_LayerStream which, A_Boolean* legal);
-    A_Err (*AEGP_CanVaryOverTime)(AEGP_StreamRefH stream, A_Boolean* canVary);
-    A_Err (*AEGP_GetNewLayerStream)(AEGP_PluginID plugin, AEGP_LayerH layer,
-                                    AEGP_LayerStream which, AEGP_StreamRefH* stream);
-    A_Err (*AEGP_GetEffectNumParamStreams)(AEGP_EffectRefH effect, A_long* count);
-    A_Err (*AEGP_GetNewEffectStreamByIndex)(AEGP_PluginID plugin, AEGP_EffectRefH effect,
-                                            PF_ParamIndex index, AEGP_StreamRefH* stream);
-    A_Err (*AEGP_DisposeStream)(AEGP_StreamRefH stream);
-    A_Err (*AEGP_GetStreamName)(AEGP_StreamRefH stream, A_Boolean forceEnglish,
-                                A_char name[AEGP_MAX_STREAM_NAME_SIZE]);
-    A_Err (*AEGP_GetStreamUnitsText)(AEGP_StreamRefH stream, A_Boolean forceEnglish,
-                                     A_char units[AEGP_MAX_STREAM_UNITS_SIZE]);
-    A_Err (*AEGP_GetStreamProperties)(AEGP_StreamRefH stream, AEGP_StreamFlags* flags,
-                                      A_FpLong* minimum, A_FpLong* maximum);
-    A_Err (*AEGP_GetStreamType)(AEGP_StreamRefH stream, AEGP_StreamType* type);
+    A_Err (HOSTAPI* AEGP_IsStreamLegal)(AEGP_LayerH layer, AEGP_LayerStream which,
+                                        A_Boolean* legal);
+    A_Err (HOSTAPI* AEGP_CanVaryOverTime)(AEGP_StreamRefH stream, A_Boolean* canVary);
+    A_Err (HOSTAPI* AEGP_GetNewLayerStream)(AEGP_PluginID plugin, AEGP_LayerH layer,
+                                            AEGP_LayerStream which, AEGP_StreamRefH* stream);
+    A_Err (HOSTAPI* AEGP_GetEffectNumParamStreams)(AEGP_EffectRefH effect, A_long* count);
+    A_Err (HOSTAPI* AEGP_GetNewEffectStreamByIndex)(AEGP_PluginID plugin, AEGP_EffectRefH effect,
+                                                    PF_ParamIndex index, AEGP_StreamRefH* stream);
+    A_Err (HOSTAPI* AEGP_DisposeStream)(AEGP_StreamRefH stream);
+    A_Err (HOSTAPI* AEGP_GetStreamName)(AEGP_StreamRefH stream, A_Boolean forceEnglish,
+                                        A_char name[AEGP_MAX_STREAM_NAME_SIZE]);
+    A_Err (HOSTAPI* AEGP_GetStreamUnitsText)(AEGP_StreamRefH stream, A_Boolean forceEnglish,
+                                             A_char units[AEGP_MAX_STREAM_UNITS_SIZE]);
+    A_Err (HOSTAPI* AEGP_GetStreamProperties)(AEGP_StreamRefH stream, AEGP_StreamFlags* flags,
+                                              A_FpLong* minimum, A_FpLong* maximum);
+    A_Err (HOSTAPI* AEGP_GetStreamType)(AEGP_StreamRefH stream, AEGP_StreamType* type);
     // The stream's value at a time, keyframes interpolated; dispose with AEGP_DisposeStreamValue.
-    A_Err (*AEGP_GetNewStreamValue)(AEGP_PluginID plugin, AEGP_StreamRefH stream,
-                                    AEGP_LTimeMode mode, const A_Time* time,
-                                    A_Boolean preExpression, AEGP_StreamValue* value);
-    A_Err (*AEGP_DisposeStreamValue)(AEGP_StreamValue* value);
+    A_Err (HOSTAPI* AEGP_GetNewStreamValue)(AEGP_PluginID plugin, AEGP_StreamRefH stream,
+                                            AEGP_LTimeMode mode, const A_Time* time,
+                                            A_Boolean preExpression, AEGP_StreamValue* value);
+    A_Err (HOSTAPI* AEGP_DisposeStreamValue)(AEGP_StreamValue* value);
 } AEGP_StreamSuite4;
 
 // ---- Effects -------------------------------------------------------------------------------------
@@ -414,17 +428,17 @@ typedef union {
 } PF_ParamDefUnion;
 
 typedef struct AEGP_EffectSuite1 {
-    A_Err (*AEGP_GetLayerNumEffects)(AEGP_LayerH layer, A_long* count);
-    A_Err (*AEGP_GetLayerEffectByIndex)(AEGP_PluginID plugin, AEGP_LayerH layer,
-                                        AEGP_EffectIndex index, AEGP_EffectRefH* effect);
-    A_Err (*AEGP_GetInstalledKeyFromLayerEffect)(AEGP_EffectRefH effect,
-                                                 AEGP_InstalledEffectKey* key);
-    A_Err (*AEGP_GetEffectParamUnionByIndex)(AEGP_PluginID plugin, AEGP_EffectRefH effect,
-                                             PF_ParamIndex index, PF_ParamType* type,
-                                             PF_ParamDefUnion* definition);
-    A_Err (*AEGP_GetEffectName)(AEGP_InstalledEffectKey key,
-                                A_char name[AEGP_MAX_EFFECT_NAME_SIZE]);
-    A_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effect);
+    A_Err (HOSTAPI* AEGP_GetLayerNumEffects)(AEGP_LayerH layer, A_long* count);
+    A_Err (HOSTAPI* AEGP_GetLayerEffectByIndex)(AEGP_PluginID plugin, AEGP_LayerH layer,
+                                                AEGP_EffectIndex index, AEGP_EffectRefH* effect);
+    A_Err (HOSTAPI* AEGP_GetInstalledKeyFromLayerEffect)(AEGP_EffectRefH effect,
+                                                         AEGP_InstalledEffectKey* key);
+    A_Err (HOSTAPI* AEGP_GetEffectParamUnionByIndex)(AEGP_PluginID plugin, AEGP_EffectRefH effect,
+                                                     PF_ParamIndex index, PF_ParamType* type,
+                                                     PF_ParamDefUnion* definition);
+    A_Err (HOSTAPI* AEGP_GetEffectName)(AEGP_InstalledEffectKey key,
+                                        A_char name[AEGP_MAX_EFFECT_NAME_SIZE]);
+    A_Err (HOSTAPI* AEGP_DisposeEffect)(AEGP_EffectRefH effect);
 } AEGP_EffectSuite1;
 
 // ---- Keyframes -----------------------------------------------------------------------------------
@@ -435,16 +449,17 @@ typedef struct AEGP_EffectSuite1 {
 typedef A_long AEGP_KeyframeIndex;
 
 typedef struct AEGP_KeyframeSuite2 {
-    A_Err (*AEGP_StartAddKeyframes)(AEGP_StreamRefH stream, AEGP_AddKeyframesInfoH* info);
+    A_Err (HOSTAPI* AEGP_StartAddKeyframes)(AEGP_StreamRefH stream, AEGP_AddKeyframesInfoH* info);
     // Reserves a keyframe at a time; its index is the one to give AEGP_SetAddKeyframeValue.
-    A_Err (*AEGP_AddKeyframes)(AEGP_AddKeyframesInfoH info, AEGP_LTimeMode mode,
-                               const A_Time* time, AEGP_KeyframeIndex* index);
-    A_Err (*AEGP_SetAddKeyframeValue)(AEGP_AddKeyframesInfoH info, AEGP_KeyframeIndex index,
-                                      const AEGP_StreamValue* value);
+    A_Err (HOSTAPI* AEGP_AddKeyframes)(AEGP_AddKeyframesInfoH info, AEGP_LTimeMode mode,
+                                       const A_Time* time, AEGP_KeyframeIndex* index);
+    A_Err (HOSTAPI* AEGP_SetAddKeyframeValue)(AEGP_AddKeyframesInfoH info,
+                                              AEGP_KeyframeIndex index,
+                                              const AEGP_StreamValue* value);
     // With add true the reserved keyframes are written (a keyframe at the time of an existing
     // one replaces it); with false they are dropped. Frees `info` in both cases.
-    A_Err (*AEGP_EndAddKeyframes)(A_Boolean add, AEGP_AddKeyframesInfoH info);
-    A_Err (*AEGP_GetStreamNumKFs)(AEGP_StreamRefH stream, A_long* count);
+    A_Err (HOSTAPI* AEGP_EndAddKeyframes)(A_Boolean add, AEGP_AddKeyframesInfoH info);
+    A_Err (HOSTAPI* AEGP_GetStreamNumKFs)(AEGP_StreamRefH stream, A_long* count);
 } AEGP_KeyframeSuite2;
 
 // ---- Time display --------------------------------------------------------------------------------
@@ -467,17 +482,18 @@ typedef struct {
 
 typedef struct PF_AdvTimeSuite1 {
     // The active composition's time display preference and its starting frame number.
-    PF_Err (*PF_GetTimeDisplayPref)(PF_TimeDisplayPref* pref, A_long* startingFrame);
+    PF_Err (HOSTAPI* PF_GetTimeDisplayPref)(PF_TimeDisplayPref* pref, A_long* startingFrame);
     // Formats a time as the host shows it for the active item; `text` holds PF_MAX_TIME_LEN + 1.
-    PF_Err (*PF_FormatTimeActiveItem)(A_long value, A_u_long scale, PF_Boolean duration,
-                                      A_char* text);
+    PF_Err (HOSTAPI* PF_FormatTimeActiveItem)(A_long value, A_u_long scale, PF_Boolean duration,
+                                              A_char* text);
 } PF_AdvTimeSuite1;
 
 // ---- The entry -----------------------------------------------------------------------------------
 
 // A general plug-in's entry, named by the "wx86" property of its PIPL resource.
-typedef A_Err (*AEGP_PluginEntry)(SPBasicSuite* basic, A_long majorVersion, A_long minorVersion,
-                                  const A_char* pluginPath, const A_char* resourcePath,
-                                  AEGP_PluginID pluginId, AEGP_GlobalRefcon* globalRefcon);
+typedef A_Err (HOSTAPI* AEGP_PluginEntry)(SPBasicSuite* basic, A_long majorVersion,
+                                          A_long minorVersion, const A_char* pluginPath,
+                                          const A_char* resourcePath, AEGP_PluginID pluginId,
+                                          AEGP_GlobalRefcon* globalRefcon);
 
 }  // extern "C"

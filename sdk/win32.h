@@ -1,10 +1,14 @@
 // The subset of the Win32 interface that the plug-in and the host's dialog toolkit are written
-// against, served on Linux by libwinlite.so. Names, calling shapes and semantics are Win32's; the
-// differences that a 64-bit Linux process forces are listed here and nowhere else:
+// against. On Windows it is the system's own: this header includes <windows.h>, <mmsystem.h> and
+// <process.h>, and adds only the two mouse-coordinate macros of <windowsx.h>. Elsewhere libwinlite.so serves it; names, calling shapes and
+// semantics are Win32's, and the differences that a 64-bit Linux process forces are listed here and
+// nowhere else:
 //
 // - Handles and the LPARAM/WPARAM/LRESULT family are pointer-sized, as on 64-bit Windows.
 //   SetWindowLongA/GetWindowLongA take and return LONG_PTR, so that GWL_WNDPROC and GWL_USERDATA
 //   hold a full pointer (64-bit Windows spells these SetWindowLongPtrA; both spellings exist here).
+//   On 32-bit Windows LONG and LONG_PTR are both 32 bits wide, so code written against this header
+//   stores pointers the same way on both targets.
 // - LONG, DWORD and the other fixed-size integers have their Win32 sizes (32 bits), not the sizes
 //   of Linux's long.
 // - Calling conventions (WINAPI, CALLBACK) expand to nothing.
@@ -16,6 +20,28 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#ifdef _WIN32
+
+// Without min and max macros (they break std::min and std::max) and without the rarely used parts.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <mmsystem.h>
+#include <process.h>
+
+// Mouse coordinates in lParam are signed 16-bit (these two come from <windowsx.h>, whose other
+// macros would shadow ordinary names).
+#ifndef GET_X_LPARAM
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
+#endif
+
+#else  // winlite's declarations
 
 #define WINAPI
 #define CALLBACK
@@ -707,3 +733,16 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT device);
 MMRESULT WINAPI waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size);
 
 }  // extern "C"
+
+#endif  // _WIN32
+
+// Handles and pointers travel in these integers (window procedures and user data in window longs,
+// pointers in message parameters, the wave-out callback and its instance data): each is exactly as
+// wide as a pointer, on both targets.
+static_assert(sizeof(LONG_PTR) == sizeof(void*) && sizeof(ULONG_PTR) == sizeof(void*) &&
+              sizeof(UINT_PTR) == sizeof(void*) && sizeof(DWORD_PTR) == sizeof(void*) &&
+              sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*) &&
+              sizeof(LRESULT) == sizeof(void*));
+static_assert(sizeof(POINT) == 8 && sizeof(RECT) == 16 && sizeof(COLORREF) == 4);
+// The playback buffer header is 32 bytes where pointers are 32 bits wide.
+static_assert(sizeof(void*) != 4 || sizeof(WAVEHDR) == 32);

@@ -225,8 +225,8 @@ void MoveRubberBand(int32_t x)
     g.adm.item->GetBoundsRect(DialogItem(kItemWaveformView), &bounds);
     RECT band = {bounds.left + std::min(view.rubberX, x), bounds.top + view.margin,
                  bounds.left + std::max(view.rubberX, x), bounds.bottom - view.margin};
-    band.left = std::clamp(band.left, bounds.left, bounds.right);
-    band.right = std::clamp(band.right, bounds.left, bounds.right);
+    band.left = std::clamp<LONG>(band.left, bounds.left, bounds.right);
+    band.right = std::clamp<LONG>(band.right, bounds.left, bounds.right);
     if (band.left < band.right && band.top < band.bottom) {
         HWND dialogWindow = g.adm.dialog->GetWindowRef(g.dialogs.mainDialog);
         if (HDC dc = GetDC(dialogWindow)) {
