@@ -60,7 +60,7 @@ script_test(output_full_transcript 2 ${hello} ${script_dir}/hello.script STDOUT 
             OUTPUT "tactline-host: cannot write to standard output: No space left on device")
 script_test(output_full_dump 2 ${dialogs} --transcript output-full-transcript.txt -e "menu \"Sample Dialog\""
             -e "dump-items \"Sample\" -" STDOUT /dev/full
-            OUTPUT "-e 2:1: dump-items: cannot write to standard output: No space left on device")
+            OUTPUT "-e 2:1:1: dump-items: cannot write to standard output: No space left on device")
 script_test(output_full_listing 2 --list-failure-names STDOUT /dev/full
             OUTPUT "cannot write to standard output: No space left on device")
 
