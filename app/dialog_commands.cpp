@@ -6,9 +6,11 @@
 // before the next command, as they would for a person watching the screen.
 #include "app/dialog_commands.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -402,7 +404,9 @@ Outcome DumpItems(ScriptContext&, const Args& args)
     const std::string text = ItemsJson(DescribeDialog(args, dialog, args.Text(0))).dump(2) + "\n";
     const std::string& path = args.Text(1);
     if (IsStandardOutput(path)) {
-        if (!WriteStandardOutput(text)) Fail(args, "cannot write to standard output");
+        if (!WriteStandardOutput(text)) {
+            Fail(args, std::string("cannot write to standard output: ") + std::strerror(errno));
+        }
         return Outcome::Ok();
     }
     std::string error;

@@ -460,6 +460,12 @@ Outcome Fail(ScriptContext& context, const Args& args)
     return Outcome::Ok();
 }
 
+Outcome ExpectFailureReached(ScriptContext& context, const Args&)
+{
+    if (context.host.Failures().FailedCalls() > 0) return Outcome::Ok();
+    return Outcome::Failed("expect-failure-reached: no failure rule has made a call fail");
+}
+
 Outcome QuitCommand(ScriptContext& context, const Args&)
 {
     Quit(context);
@@ -497,6 +503,7 @@ void AddHostCommands(CommandTable& table)
     table.Add({"expect-no-transcript", "expect-no-transcript \"TEXT\"", 1, 1, ExpectNoTranscript});
     table.Add({"activate", "activate \"ITEM\"", 1, 1, Activate});
     table.Add({"fail", "fail NAME[@N][=CODE]", 1, 1, Fail});
+    table.Add({"expect-failure-reached", "expect-failure-reached", 0, 0, ExpectFailureReached});
     table.Add({"quit", "quit", 0, 0, QuitCommand});
     AddLayerCommands(table);
 }

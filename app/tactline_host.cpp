@@ -30,6 +30,7 @@
 #include "host/project/atomic_file.h"
 #include "host/project/project.h"
 #include "host/project/project_file.h"
+#include "host/project/regular_file.h"
 #include "winlite/winlite.h"
 
 #ifndef TACTLINE_PLUGIN_DIR
@@ -42,6 +43,28 @@ constexpr int kExitUsage = 2;
 
 void Complain(const std::string& message) { std::fprintf(stderr, "tactline-host: %s\n", message.c_str()); }
 
+// Standard output carries the transcript (without --transcript) and what --pipl and
+// --list-failure-names print. A failed write there (a full disk, /dev/full, a file-size limit) loses
+// what the caller asked for, so it is remembered and fails the run at its end.
+int gOutputError = 0;  // errno of the first failed write to standard output
+
+void PrintLine(const std::string& line)
+{
+    if ((std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0) && gOutputError == 0) {
+        gOutputError = errno != 0 ? errno : EIO;
+    }
+}
+
+// `status`, or the usage and file error status when something written to standard output was lost.
+int CheckOutput(int status)
+{
+    if (std::fflush(stdout) != 0 && gOutputError == 0) gOutputError = errno != 0 ? errno : EIO;
+    if (gOutputError == 0 && std::ferror(stdout)) gOutputError = EIO;
+    if (gOutputError == 0) return status;
+    Complain(std::string("cannot write to standard output: ") + std::strerror(gOutputError));
+    return kExitUsage;
+}
+
 int ShowPipl(const std::string& path)
 {
     std::vector<uint8_t> bytes;
@@ -50,31 +73,26 @@ int ShowPipl(const std::string& path)
         Complain(error);
         return kExitUsage;
     }
-    std::printf("%s\n", host::loader::HexBytes(bytes).c_str());
+    PrintLine(host::loader::HexBytes(bytes));
     host::loader::Pipl pipl;
     if (!host::loader::DecodePipl(bytes, pipl, error)) {
         Complain(path + ": property list: " + error);
         return kExitUsage;
     }
-    for (const std::string& line : host::loader::DescribePipl(pipl)) std::printf("%s\n", line.c_str());
-    return 0;
+    for (const std::string& line : host::loader::DescribePipl(pipl)) PrintLine(line);
+    return CheckOutput(0);
 }
 
+// The largest script the host reads: 16 MiB, far more than any session needs.
+constexpr uint64_t kMaxScriptBytes = uint64_t{16} << 20;
+
+// A script file is read as a project is: a regular file only, opened without blocking, bounded.
 bool ReadText(const std::string& path, std::string& text, std::string& error)
 {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script '" + path + "': " + std::strerror(errno ? errno : ENOENT);
+    if (!host::ReadRegularFile(path, kMaxScriptBytes, "script", text, error)) {
+        error = "cannot read the script: " + error;
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read the script '" + path + "': read error";
-        return false;
-    }
-    text = buffer.str();
     return true;
 }
 
@@ -82,6 +100,8 @@ bool ReadText(const std::string& path, std::string& text, std::string& error)
 
 int main(int argc, char** argv)
 {
+    // A write past a file-size limit fails as an error instead of ending the process.
+    host::IgnoreFileSizeSignal();
     tactline::CommandLine options;
     options.plugins = TACTLINE_PLUGIN_DIR;
     std::string error;
@@ -92,7 +112,7 @@ int main(int argc, char** argv)
     }
     if (options.version) {
         std::fputs(tactline::VersionText().c_str(), stdout);
-        return 0;
+        return CheckOutput(0);
     }
     if (options.help) {
         tactline::CommandTable all;
@@ -100,7 +120,7 @@ int main(int argc, char** argv)
         tactline::AddDialogCommands(all);
         tactline::live::AddLiveCommands(all);
         std::fputs(tactline::HelpText(all).c_str(), stdout);
-        return 0;
+        return CheckOutput(0);
     }
     if (options.pipl) return ShowPipl(*options.pipl);
 
@@ -123,9 +143,9 @@ int main(int argc, char** argv)
     host::aegp::Host host(project, hostOptions);
     tactline::ServeDialogToolkit(host);
     if (options.listFailureNames) {
-        for (const std::string& name : host.FailureNames()) std::printf("%s\n", name.c_str());
+        for (const std::string& name : host.FailureNames()) PrintLine(name);
         tactline::CloseDialogToolkit();
-        return 0;
+        return CheckOutput(0);
     }
     for (const std::string& text : options.failures) {
         host::aegp::FailureRule rule;
@@ -168,11 +188,14 @@ int main(int argc, char** argv)
     winlite::ClearTranscript();
     if (!options.transcript) {
         // Standard output carries a script's "-" output alone; the transcript then goes to stderr.
-        FILE* const transcriptOut = tactline::WritesStandardOutput(commands) ? stderr : stdout;
-        winlite::SetTranscriptListener([transcriptOut](const std::string& line) {
-            std::fprintf(transcriptOut, "%s\n", line.c_str());
-            std::fflush(transcriptOut);
-        });
+        if (tactline::WritesStandardOutput(commands)) {
+            winlite::SetTranscriptListener([](const std::string& line) {
+                std::fprintf(stderr, "%s\n", line.c_str());
+                std::fflush(stderr);
+            });
+        } else {
+            winlite::SetTranscriptListener(PrintLine);
+        }
     }
 
     std::optional<tactline::live::LiveSession> live;
@@ -216,5 +239,5 @@ int main(int argc, char** argv)
             return kExitUsage;
         }
     }
-    return status;
+    return CheckOutput(status);
 }

@@ -1,11 +1,13 @@
 // Reading the `.winres` section of an ELF64 file from the file alone: the ELF header, the section
 // header table and the section name table, each checked against the file's size before use.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "winlite/resources.h"
 
@@ -42,29 +44,56 @@ struct SectionHeader {
     uint32_t link = 0;
 };
 
-// The file, with reads checked against its size.
+// The largest file the reader opens: 1 GiB, far beyond any plug-in, so that a sparse or runaway
+// file cannot make it allocate without bound.
+constexpr uint64_t kMostFileBytes = uint64_t{1} << 30;
+
+// The file, with reads checked against its size. It is opened without blocking and must be a
+// regular file, so a FIFO or a device named as a plug-in is refused instead of waited on or read
+// without end.
 class ElfFile {
 public:
+    ElfFile() = default;
+    ElfFile(const ElfFile&) = delete;
+    ElfFile& operator=(const ElfFile&) = delete;
+    ~ElfFile()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
     bool Open(const std::string& path, std::string& error)
     {
         path_ = path;
-        std::error_code status;
-        if (std::filesystem::is_directory(path, status)) {
-            error = path + ": is a folder, not a file";
-            return false;
-        }
-        in_.open(path, std::ios::binary);
-        if (!in_) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) {
             error = path + ": cannot open: " + std::strerror(errno);
             return false;
         }
-        in_.seekg(0, std::ios::end);
-        const std::streamoff end = in_.tellg();
-        if (end < 0) {
-            error = path + ": cannot determine its size";
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            error = path + ": cannot read: " + std::strerror(errno);
             return false;
         }
-        size_ = static_cast<uint64_t>(end);
+        if (S_ISDIR(info.st_mode)) {
+            error = path + ": is a folder, not a file";
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            error = path + ": not a regular file but " +
+                    (S_ISFIFO(info.st_mode)                            ? "a FIFO"
+                     : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                     : S_ISSOCK(info.st_mode)                          ? "a socket"
+                                                                       : "something else");
+            return false;
+        }
+        size_ = static_cast<uint64_t>(info.st_size);
+        if (size_ > kMostFileBytes) {
+            error = path + ": the file has " + std::to_string(size_) + " bytes, more than the " +
+                    std::to_string(kMostFileBytes) + " a plug-in or resource file may hold";
+            return false;
+        }
         return true;
     }
 
@@ -80,19 +109,26 @@ public:
             return false;
         }
         bytes.resize(count);
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(offset));
-        if (count > 0 && !in_.read(reinterpret_cast<char*>(bytes.data()),
-                                   static_cast<std::streamsize>(count))) {
-            error = path_ + ": read error at offset " + std::to_string(offset);
-            return false;
+        uint64_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(fd_, bytes.data() + done, count - done,
+                                        static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                error = path_ + ": read error at offset " + std::to_string(offset + done) +
+                        (got < 0 ? std::string(": ") + std::strerror(errno) : std::string(" (the file shrank)"));
+                return false;
+            }
+            done += static_cast<uint64_t>(got);
         }
         return true;
     }
 
 private:
     std::string path_;
-    std::ifstream in_;
+    int fd_ = -1;
     uint64_t size_ = 0;
 };
 

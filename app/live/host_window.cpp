@@ -554,4 +554,6 @@ void HostWindow::Refresh()
 
 std::string HostWindow::Status() const { return state_->status; }
 
+void HostWindow::SetStatus(std::string text) { state_->SetStatus(std::move(text)); }
+
 }  // namespace tactline::live

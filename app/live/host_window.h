@@ -38,6 +38,8 @@ public:
     // when a command's state or a row changed.
     void Refresh();
     std::string Status() const;
+    // Shows `text` in the status line.
+    void SetStatus(std::string text);
     // Gives "Copy Keyframes" and "Paste Keyframes..." the clipboard; without one they are disabled.
     void SetClipboard(ClipboardAccess clipboard);
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -204,6 +207,26 @@ struct LiveSession::Impl {
         }
     }
 
+    // Runs `step` of the live loop. An exception that a window's procedure lets out (a save the
+    // host cannot make, memory running out) would otherwise end the session with all its unsaved
+    // work; it is shown in the host window's status line and on standard error instead, and the
+    // session goes on.
+    void Guarded(const std::function<void()>& step)
+    {
+        std::string what;
+        try {
+            step();
+            return;
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+            what = "an unknown exception";
+        }
+        const std::string text = "Error: " + what;
+        std::fprintf(stderr, "tactline-host: %s\n", text.c_str());
+        if (hostWindow) hostWindow->SetStatus(text);
+    }
+
     // Waits up to `milliseconds` for a person or for winlite, then delivers the input and pumps.
     void Step(int milliseconds)
     {
@@ -212,11 +235,14 @@ struct LiveSession::Impl {
         presenter.SetBusy(true);
         InputEvent e;
         bool any = false;
-        while (presenter.TakeInput(e)) {
-            Deliver(e);
-            any = true;
-        }
-        const bool painted = winlite::PumpMessages() > 0;
+        bool painted = false;
+        Guarded([&] {
+            while (presenter.TakeInput(e)) {
+                any = true;
+                Deliver(e);
+            }
+        });
+        Guarded([&] { painted = winlite::PumpMessages() > 0; });
         if (painted || any || pendingPublish) PublishAll();
         pendingPublish = false;
         const Clock::time_point now = Clock::now();

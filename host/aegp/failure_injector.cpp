@@ -108,6 +108,7 @@ std::optional<int32_t> FailureInjector::ShouldFail(std::string_view name)
             result = entry.rule.code;
         }
     }
+    if (result) ++failed_;
     return result;
 }
 
@@ -118,6 +119,12 @@ uint64_t FailureInjector::Calls(std::string_view name) const
         if (entry.rule.name == name) return entry.calls;
     }
     return 0;
+}
+
+uint64_t FailureInjector::FailedCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return failed_;
 }
 
 }  // namespace host::aegp

@@ -43,6 +43,8 @@ public:
     // The calls of `name` that its first rule has counted since it was added; 0 without a rule.
     // A rule whose N-th call never comes measures how often an operation is called.
     uint64_t Calls(std::string_view name) const;
+    // How many calls the rules have made fail so far.
+    uint64_t FailedCalls() const;
 
 private:
     struct Entry {
@@ -53,6 +55,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     std::atomic<size_t> count_{0};  // entries_.size(), read without the lock
+    uint64_t failed_ = 0;
 };
 
 }  // namespace host::aegp

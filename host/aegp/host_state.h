@@ -221,6 +221,10 @@ struct HostState {
     HandleTable<LayerAddress> layers{tokens};
     HandleTable<ItemId> footage{tokens};
     std::map<ItemId, uintptr_t> itemTokens, compTokens, footageTokens;
+    // Where each item stands in project.items, so that finding an item by its id takes constant
+    // time (Project::FindItem walks the list). Checked on every use and built again when the
+    // items have moved, been added or been removed.
+    std::unordered_map<ItemId, size_t> itemPositions;
     std::map<LayerAddress, uintptr_t> layerTokens;
 
     HandleTable<StreamRecord> streams{tokens};
@@ -252,6 +256,9 @@ struct HostState {
     AEGP_CompH CompHandle(ItemId id);
     AEGP_LayerH LayerHandle(LayerAddress address);
     AEGP_FootageH FootageHandle(ItemId id);
+
+    // The item of an id, or null; constant time while the project's items stay where they are.
+    Item* ItemById(ItemId id);
 
     // Project objects from handles; null for a handle that is not a live one of that kind.
     Item* FindItem(AEGP_ItemH handle);

@@ -113,7 +113,7 @@ A_Err AEGP_GetLayerName(AEGP_LayerH layer, A_char layerName[AEGP_MAX_LAYER_NAME_
     return WithLayer("AEGP_GetLayerName", layer, [&](HostState& s, Layer& l, const LayerAddress&) -> A_Err {
         if (!layerName || !sourceName) return s.Refuse("AEGP_GetLayerName", "no buffer for the names");
         CopyName(l.name, layerName, AEGP_MAX_LAYER_NAME_SIZE);
-        const Item* source = l.source ? s.project.FindItem(*l.source) : nullptr;
+        const Item* source = l.source ? s.ItemById(*l.source) : nullptr;
         CopyName(source ? std::string_view(source->name) : std::string_view(), sourceName,
                  AEGP_MAX_LAYER_NAME_SIZE);
         return A_Err_NONE;

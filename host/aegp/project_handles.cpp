@@ -36,16 +36,33 @@ AEGP_FootageH HostState::FootageHandle(ItemId id)
     return ToHandle<AEGP_FootageH>(FixedToken(footageTokens, footage, id));
 }
 
+Item* HostState::ItemById(ItemId id)
+{
+    const auto at = [&]() -> Item* {
+        auto it = itemPositions.find(id);
+        if (it == itemPositions.end() || it->second >= project.items.size()) return nullptr;
+        Item& item = project.items[it->second];
+        return item.id == id ? &item : nullptr;
+    };
+    if (Item* item = at()) return item;
+    // Unknown here, or the items moved: index them afresh. An id the project does not hold costs
+    // this walk each time, which only a stale handle's lookup makes.
+    itemPositions.clear();
+    itemPositions.reserve(project.items.size());
+    for (size_t i = 0; i < project.items.size(); ++i) itemPositions.emplace(project.items[i].id, i);
+    return at();
+}
+
 Item* HostState::FindItem(AEGP_ItemH handle)
 {
     const ItemId* id = items.Find(handle);
-    return id ? project.FindItem(*id) : nullptr;
+    return id ? ItemById(*id) : nullptr;
 }
 
 Item* HostState::FindComp(AEGP_CompH handle)
 {
     const ItemId* id = comps.Find(handle);
-    Item* item = id ? project.FindItem(*id) : nullptr;
+    Item* item = id ? ItemById(*id) : nullptr;
     return item && item->AsComposition() ? item : nullptr;
 }
 
@@ -53,7 +70,7 @@ Layer* HostState::FindLayer(AEGP_LayerH handle, LayerAddress* address)
 {
     const LayerAddress* found = layers.Find(handle);
     if (!found) return nullptr;
-    Item* item = project.FindItem(found->comp);
+    Item* item = ItemById(found->comp);
     Composition* comp = item ? item->AsComposition() : nullptr;
     if (!comp || found->index >= comp->layers.size()) return nullptr;
     if (address) *address = *found;
@@ -63,13 +80,13 @@ Layer* HostState::FindLayer(AEGP_LayerH handle, LayerAddress* address)
 Item* HostState::FindFootageItem(AEGP_FootageH handle)
 {
     const ItemId* id = footage.Find(handle);
-    Item* item = id ? project.FindItem(*id) : nullptr;
+    Item* item = id ? ItemById(*id) : nullptr;
     return item && item->AsFootage() ? item : nullptr;
 }
 
 Composition& HostState::CompOf(const LayerAddress& address)
 {
-    return *project.FindItem(address.comp)->AsComposition();
+    return *ItemById(address.comp)->AsComposition();
 }
 
 Layer& HostState::LayerAt(const LayerAddress& address)
@@ -81,7 +98,7 @@ Effect* HostState::FindEffect(AEGP_EffectRefH handle, EffectRecord** found)
 {
     EffectRecord* record = effects.Find(handle);
     if (!record) return nullptr;
-    Item* item = project.FindItem(record->layer.comp);
+    Item* item = ItemById(record->layer.comp);
     Composition* comp = item ? item->AsComposition() : nullptr;
     if (!comp || record->layer.index >= comp->layers.size()) return nullptr;
     Layer& layer = comp->layers[record->layer.index];
@@ -113,7 +130,7 @@ void HostState::MoveLayers(ItemId comp, const std::function<size_t(size_t)>& mov
 Item* HostState::ActiveItem()
 {
     if (project.activeItem) {
-        if (Item* item = project.FindItem(*project.activeItem)) return item;
+        if (Item* item = ItemById(*project.activeItem)) return item;
     }
     for (Item& item : project.items) {
         if (item.AsComposition()) return &item;

@@ -9,6 +9,9 @@
 namespace host::aegp {
 namespace {
 
+static_assert(audio::kMaxNesting == kMaxCompositionNesting,
+              "the project refuses exactly the nesting that the renderer cannot render");
+
 audio::SoundTime ToSoundTime(const Time& t) { return audio::SoundTime{t.value, static_cast<int64_t>(t.scale)}; }
 
 // The sound sources of items, made once for each item in one rendering: a composition nested in
@@ -31,7 +34,7 @@ audio::SoundSource SourceOf(HostState& s, const Item& item, int depth, SourceCac
     if (depth >= audio::kMaxNesting) return audio::SoundSource(std::shared_ptr<const audio::SoundTimeline>(timeline));
     for (const Layer& layer : comp->layers) {
         if (!layer.hasAudio || !layer.source) continue;
-        const Item* source = s.project.FindItem(*layer.source);
+        const Item* source = s.ItemById(*layer.source);
         if (!source) continue;
         audio::SoundSource sound = SourceOf(s, *source, depth + 1, cache);
         if (sound.empty()) continue;

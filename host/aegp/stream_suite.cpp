@@ -8,7 +8,7 @@ namespace host::aegp {
 
 bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out)
 {
-    Item* item = s.project.FindItem(record.layer.comp);
+    Item* item = s.ItemById(record.layer.comp);
     Composition* comp = item ? item->AsComposition() : nullptr;
     if (!comp || record.layer.index >= comp->layers.size()) return false;
     Layer& layer = comp->layers[record.layer.index];

@@ -1,6 +1,7 @@
 #include "host/project/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,19 @@ std::string Quote(const std::filesystem::path& path)
 
 }  // namespace
 
+void IgnoreFileSizeSignal()
+{
+    static const bool done = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_DFL) {
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+        return true;
+    }();
+    (void)done;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::string& error)
 {
@@ -125,6 +139,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
         }
     }
 
+    IgnoreFileSizeSignal();
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) {
         folder = ".";

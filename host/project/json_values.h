@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/project/time.h"
 
@@ -20,5 +22,12 @@ std::optional<Ratio> RatioFromNumber(double number);
 // The absolute, lexically normal folder of a project file, without a trailing separator; the
 // base for its relative sound file paths.
 std::filesystem::path ProjectFolder(const std::filesystem::path& file);
+
+// Whether `text` is valid UTF-8 (no stray, overlong or surrogate sequences), as every text of a
+// project file must be.
+bool IsValidUtf8(std::string_view text);
+
+// `text` with every byte that is not printable ASCII written as \xHH, for messages.
+std::string EscapedBytes(std::string_view text);
 
 }  // namespace host::detail

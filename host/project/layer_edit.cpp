@@ -1,6 +1,9 @@
 #include "host/project/layer_edit.h"
+#include "host/project/json_values.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace host {
 namespace {
@@ -72,6 +75,60 @@ bool Shows(const Project& project, ItemId outer, ItemId inner)
     return false;
 }
 
+// The longest chain of compositions that `id` starts (0 for footage), and the longest that ends at
+// composition `id` coming down from the compositions that show it (1 for one that none shows).
+// Each item is measured once (`known`), so compositions shared by many others cost no more.
+int NestingBelow(const Project& project, ItemId id, std::map<ItemId, int>& known)
+{
+    if (auto it = known.find(id); it != known.end()) {
+        return it->second;
+    }
+    const Item* item = project.FindItem(id);
+    const Composition* comp = item ? item->AsComposition() : nullptr;
+    if (comp == nullptr) {
+        return known[id] = 0;
+    }
+    int deepest = 0;
+    for (const Layer& layer : comp->layers) {
+        if (layer.source) {
+            deepest = std::max(deepest, NestingBelow(project, *layer.source, known));
+        }
+    }
+    return known[id] = deepest + 1;
+}
+
+int NestingAbove(const Project& project, ItemId id, const std::multimap<ItemId, ItemId>& users,
+                 std::map<ItemId, int>& known)
+{
+    if (auto it = known.find(id); it != known.end()) {
+        return it->second;
+    }
+    int deepest = 0;
+    const auto [first, last] = users.equal_range(id);
+    for (auto it = first; it != last; ++it) {
+        deepest = std::max(deepest, NestingAbove(project, it->second, users, known));
+    }
+    return known[id] = deepest + 1;
+}
+
+// The length of the longest chain of compositions once `comp` shows `source`.
+int NestingWith(const Project& project, ItemId comp, ItemId source)
+{
+    std::multimap<ItemId, ItemId> users;  // item -> the compositions whose layers show it
+    for (const Item& item : project.items) {
+        if (const Composition* c = item.AsComposition()) {
+            for (const Layer& layer : c->layers) {
+                if (layer.source) {
+                    users.emplace(*layer.source, item.id);
+                }
+            }
+        }
+    }
+    std::map<ItemId, int> above;
+    std::map<ItemId, int> below;
+    return NestingAbove(project, comp, users, above) + NestingBelow(project, source, below);
+}
+
 }  // namespace
 
 std::vector<LayerStream> DefaultLayerStreams(const Layer& layer, Size compSize, std::optional<Size> sourceSize)
@@ -92,6 +149,10 @@ bool RenameLayer(Project& project, ItemId compId, size_t index, std::string name
 {
     Composition* comp = FindLayerComposition(project, compId, index, error);
     if (comp == nullptr) {
+        return false;
+    }
+    if (!detail::IsValidUtf8(name)) {
+        error = "the name \"" + detail::EscapedBytes(name) + "\" is not valid UTF-8, which a project file cannot hold";
         return false;
     }
     comp->layers[index].name = std::move(name);
@@ -126,6 +187,12 @@ bool AddLayer(Project& project, ItemId compId, ItemId sourceId, std::string& err
     if (sourceId == compId || Shows(project, sourceId, compId)) {
         error = Quoted(source->name) + " cannot be a layer of " + Quoted(compItem->name) +
                 ": it would show itself";
+        return false;
+    }
+    if (const int nesting = NestingWith(project, compId, sourceId); nesting > kMaxCompositionNesting) {
+        error = Quoted(source->name) + " cannot be a layer of " + Quoted(compItem->name) +
+                ": compositions would nest " + std::to_string(nesting) + " deep; the host renders at most " +
+                std::to_string(kMaxCompositionNesting);
         return false;
     }
 

@@ -16,7 +16,8 @@ std::vector<LayerStream> DefaultLayerStreams(const Layer& layer, Size compSize, 
 // Each edit names the composition by its item id and fails, changing nothing, with `error` saying
 // why ("the composition has 2 layers, so no layer 5").
 
-// Gives layer `index` a new name (empty: the host shows the source's name).
+// Gives layer `index` a new name (empty: the host shows the source's name). A name that is not
+// valid UTF-8 is refused: a project file could not hold it.
 bool RenameLayer(Project& project, ItemId compId, size_t index, std::string name, std::string& error);
 
 // Removes layer `index`; the layers below it move up one index. Effect layer inputs of the

@@ -24,6 +24,10 @@ namespace host {
 using ItemId = int32_t;
 inline constexpr ItemId kRootFolderId = 0;
 
+// The longest chain of compositions, each showing the next, that a project may hold: the sound
+// renderer goes no deeper. Loading and adding layers refuse a deeper one.
+inline constexpr int kMaxCompositionNesting = 32;
+
 // The host's item type codes.
 enum class ItemType : int16_t {
     None = 0,

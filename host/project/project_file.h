@@ -49,12 +49,15 @@ bool ParseProject(std::string_view text, const std::filesystem::path& path, Proj
                   std::string& error, const ProjectLimits& limits = {});
 
 // The file text for a project to be saved as `path`: sound files inside that file's folder are
-// written relative to it, others as absolute paths.
+// written relative to it, others as absolute paths. Throws nlohmann::json::type_error for a text
+// that is not valid UTF-8, which SaveProject refuses instead.
 std::string ProjectToText(const Project& project, const std::filesystem::path& path);
 
 // Writes the project to `path` atomically (see WriteFileAtomically). A project whose text could
-// not be read again under `limits` is refused before anything is written. On failure the old file
-// is untouched and `error` names the path and the reason.
+// not be read again under `limits` is refused before anything is written, and so is a text that a
+// project file cannot hold (a sound file path in a folder whose name is not valid UTF-8), with its
+// place: "cannot save 'p.json': /items/0/file: the text \"/x/\\xFF/beat.wav\" is not valid UTF-8,
+// ...". On failure the old file is untouched and `error` names the path and the reason.
 bool SaveProject(const Project& project, const std::filesystem::path& path, std::string& error,
                  const ProjectLimits& limits = {});
 

@@ -236,6 +236,10 @@ FrameRate ReadFrameRate(const Node& node)
         if (fps <= 0.0) {
             node.Fail("frame rate must be positive, found " + node.value().dump());
         }
+        if (fps < 0.0005) {
+            node.Fail("frame rate " + node.value().dump() +
+                      " rounds to 0 frames per second (the smallest is 0.001)");
+        }
         std::optional<FrameRate> rate = FrameRateFromDouble(fps);
         if (!rate) {
             node.Fail("frame rate " + node.value().dump() +
@@ -872,6 +876,40 @@ private:
         return e < entries_.size() ? &project_->items[entries_[e].index] : project_->FindItem(id);
     }
 
+    // Refuses a chain of compositions longer than kMaxCompositionNesting, at the layer of the first
+    // composition (in `order`, where every composition follows those it shows) that lengthens it.
+    void CheckNesting(const std::vector<size_t>& order, std::map<size_t, std::vector<size_t>>& sources)
+    {
+        const std::vector<Item>& items = project_->items;
+        std::map<size_t, int> depth;  // entry -> the longest chain it starts
+        for (size_t e : order) {
+            int deepest = 0;
+            size_t through = 0;
+            for (size_t s : sources[e]) {
+                if (depth[s] > deepest) {
+                    deepest = depth[s];
+                    through = s;
+                }
+            }
+            depth[e] = deepest + 1;
+            if (depth[e] <= kMaxCompositionNesting) {
+                continue;
+            }
+            const Item& comp = items[entries_[e].index];
+            const Item& shown = items[entries_[through].index];
+            Node layers = entries_[e].node.Member("layers");
+            for (size_t l = 0; l < layers.Size(); ++l) {
+                std::optional<ItemId> source = ReadSource(layers.At(l));
+                if (source && *source == shown.id) {
+                    layers.At(l).Member("source").Fail(
+                        "compositions nested " + std::to_string(depth[e]) + " deep: " + Quoted(comp.name) +
+                        " shows " + Quoted(shown.name) + ", which nests " + std::to_string(deepest) +
+                        "; the host renders at most " + std::to_string(kMaxCompositionNesting));
+                }
+            }
+        }
+    }
+
     // The compositions in an order in which every composition comes after those its layers show,
     // so that a layer's sound can be decided from its source. A cycle is an error.
     std::vector<size_t> CompositionOrder()
@@ -921,6 +959,7 @@ private:
             }
         }
         if (order.size() == comps.size()) {
+            CheckNesting(order, sources);
             return order;
         }
         // Follow unplaced sources from an unplaced composition until one repeats: that is a cycle.

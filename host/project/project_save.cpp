@@ -348,6 +348,40 @@ private:
     std::filesystem::path folder_;
 };
 
+// The JSON pointer of the first text (a key or a string) in `json` that is not valid UTF-8, which
+// the JSON writer cannot write, with that text.
+bool FindInvalidText(const Json& json, const std::string& pointer, std::string& place, std::string& text)
+{
+    if (json.is_string()) {
+        const std::string& value = json.get_ref<const std::string&>();
+        if (!detail::IsValidUtf8(value)) {
+            place = pointer.empty() ? "(top level)" : pointer;
+            text = value;
+            return true;
+        }
+        return false;
+    }
+    if (json.is_object()) {
+        for (const auto& [key, member] : json.items()) {
+            if (!detail::IsValidUtf8(key)) {
+                place = pointer.empty() ? "(top level)" : pointer;
+                text = key;
+                return true;
+            }
+            if (FindInvalidText(member, pointer + "/" + key, place, text)) {
+                return true;
+            }
+        }
+    } else if (json.is_array()) {
+        for (size_t i = 0; i < json.size(); ++i) {
+            if (FindInvalidText(json[i], pointer + "/" + std::to_string(i), place, text)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool HoldsObject(const Json& value)
 {
     return value.is_object() ||
@@ -409,19 +443,32 @@ void WriteJson(const Json& value, int depth, std::string& out)
     WriteInline(value, out);
 }
 
+std::string FileTextOf(const Json& json)
+{
+    std::string text;
+    WriteJson(json, 0, text);
+    return text + "\n";
+}
+
 }  // namespace
 
 std::string ProjectToText(const Project& project, const std::filesystem::path& path)
 {
-    std::string text;
-    WriteJson(Saver(project, detail::ProjectFolder(path)).ProjectJson(), 0, text);
-    return text + "\n";
+    return FileTextOf(Saver(project, detail::ProjectFolder(path)).ProjectJson());
 }
 
 bool SaveProject(const Project& project, const std::filesystem::path& path, std::string& error,
                  const ProjectLimits& limits)
 {
-    const std::string text = ProjectToText(project, path);
+    const Json json = Saver(project, detail::ProjectFolder(path)).ProjectJson();
+    std::string place;
+    std::string invalid;
+    if (FindInvalidText(json, "", place, invalid)) {
+        error = "cannot save '" + path.string() + "': " + place + ": the text \"" + detail::EscapedBytes(invalid) +
+                "\" is not valid UTF-8, which a project file cannot hold";
+        return false;
+    }
+    const std::string text = FileTextOf(json);
     std::string why;
     if (!FitsProjectLimits(text, limits, why)) {
         error = "cannot save '" + path.string() + "': " + why +

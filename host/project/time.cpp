@@ -163,7 +163,7 @@ std::optional<FrameRate> FrameRateFromDouble(double fps)
         double scaled = fps * den;
         double whole = std::round(scaled);
         if (std::fabs(scaled - whole) <= 1e-9 * std::max(1.0, whole)) {
-            if (whole > 4294967295.0) {
+            if (whole < 1.0 || whole > 4294967295.0) {
                 return std::nullopt;
             }
             uint32_t num = static_cast<uint32_t>(whole);

@@ -77,7 +77,7 @@ bool IsValid(FrameRate rate);  // num and den not 0
 // The rational that a frame rate written as a number stands for: an integer n gives n/1; a value
 // within 0.0005 of n * 1000/1001 (and not itself an integer) gives the NTSC rate n*1000/1001; any
 // other value with at most three decimals gives that decimal, reduced (12.5 -> 25/2). Anything
-// else, zero, negative or non-finite numbers fail.
+// else, zero, negative or non-finite numbers and numbers that round to 0 (1e-10) fail.
 std::optional<FrameRate> FrameRateFromDouble(double framesPerSecond);
 
 // The length of one frame (den / num seconds).

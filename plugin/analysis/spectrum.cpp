@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <system_error>
@@ -12,10 +13,12 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/analysis/transform_kernel.h"
+#include "plugin/analysis/vector_shuffle.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/dialog/item_ids.h"
 #include "plugin/dialog/progress.h"
+#include "sdk/win32.h"
 
 // Eight lanes at a time, for the sample conversion; each lane is exactly the conversion of one
 // value.
@@ -33,6 +36,14 @@ const char kOutputLockMessage[] =
     "ERROR: Insufficient memory. Please shorten clip or raise maximum memory preferences.";
 const char kOutputAllocationMessage[] = "Memory Allocation Error: Free memory and try again";
 const char kAnalysisProgressText[] = "Preforming Sound Analysis";
+// Shown when the composition's frame rate gives no frame grid: a frame must hold at least one
+// sample and fewer than 10^9, at the 44100 Hz the analysis reads.
+const char kFrameRateMessage[] =
+    "Cannot analyse at %.9g frames per second: the composition's frame rate must lie between "
+    "0.0000441 and 44100.";
+// Shown when the analysis memory cannot be given back because the memory suite is not available.
+const char kReleaseMemoryMessage[] =
+    "Internal Error: Unable to acquire the memory suite to free the analysis data.";
 
 // Progress updates per analysed channel.
 constexpr float kProgressUpdates = 30.0f;
@@ -99,7 +110,7 @@ template <ptrdiff_t Stride, ptrdiff_t Channel>
         std::memcpy(&hi, frames + 8, sizeof hi);
         const Short8 pick = {0 + Channel, 2 + Channel,  4 + Channel,  6 + Channel,
                              8 + Channel, 10 + Channel, 12 + Channel, 14 + Channel};
-        return __builtin_convertvector(__builtin_shuffle(lo, hi, pick), Float8);
+        return __builtin_convertvector(VECTOR_SHUFFLE(lo, hi, pick), Float8);
     }
 }
 
@@ -544,9 +555,12 @@ void AnalyseClip()
     // Samples per frame, divided in double precision and rounded to a float once.
     const float spf = static_cast<float>(g.loadFormat.sample_rateF / g.span.compFrameRate);
     a.samplesPerFrame = spf;
-    // Without a usable frame rate there is no frame grid to analyse.
+    // Without a usable frame rate there is no frame grid to analyse; the user is told why.
     if (!(spf >= 1.0f && spf < 1.0e9f) || n < 2) {
         CloseProgress();
+        char text[200];
+        std::snprintf(text, sizeof text, kFrameRateMessage, g.span.compFrameRate);
+        ShowHostMessage(text);
         return;
     }
 
@@ -647,7 +661,7 @@ void ReleaseAnalysis()
             FreeLockedBlock(*memory, handle);
         }
         gData->basicSuite->ReleaseSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1);
-    } else {
+    } else if (pending) {
         // Without the suite the blocks stay allocated and locked: their handles are kept for a
         // later release, and only the addresses into them go.
         for (AEGP_MemHandle* handle : {&a.spectrumHandle, &a.outputHandle}) {
@@ -658,6 +672,8 @@ void ReleaseAnalysis()
                 }
             }
         }
+        // Said in a box of its own: a report through ReportError would release again.
+        ShowPluginMessageBox(kReleaseMemoryMessage, MB_OK);
     }
     a.spectrumHandle = nullptr;
     a.outputHandle = nullptr;

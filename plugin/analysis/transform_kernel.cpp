@@ -1,4 +1,5 @@
 #include "plugin/analysis/transform_kernel.h"
+#include "plugin/analysis/vector_shuffle.h"
 
 #include <algorithm>
 #include <cmath>

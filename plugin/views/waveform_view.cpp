@@ -784,7 +784,8 @@ void SyncZoomBarFromView()
     }
     RangeBar& bar = g.zoomBar;
     const WaveformViewState& view = g.view;
-    bar.low = TruncToInt(bar.max * view.viewStart / total + 0.5);
+    // In 64 bits: the bar's width times a start past about 131 s does not fit in an int.
+    bar.low = TruncToInt(static_cast<int64_t>(bar.max) * view.viewStart / total + 0.5);
     bar.high = TruncToInt(bar.max * (static_cast<double>(view.viewStart) + view.viewLength) / total + 0.5);
     InvalidateDialogItem(kItemZoomBar);
 }

@@ -10,34 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/sound_budget.h"
 #include "host/audio/sound_file.h"
 #include "host/audio/sound_renderer.h"
 #include "host/audio/sound_timeline.h"
+#include "tests/fuzz/fuzz_budget.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
 
 using namespace host::audio;
-
-class Budget : public SoundBudget {
-public:
-    bool Reserve(uint64_t bytes) override
-    {
-        if (bytes > kLimit - used) return false;
-        used += bytes;
-        return true;
-    }
-    void Release(uint64_t bytes) override
-    {
-        if (bytes > used) std::abort();  // more given back than taken
-        used -= bytes;
-    }
-    std::string Describe() const override { return std::to_string(used) + " bytes in use"; }
-
-    static constexpr uint64_t kLimit = uint64_t{64} << 20;
-    uint64_t used = 0;
-};
 
 void Check(const SoundStatus& status, const std::vector<int16_t>& out, int64_t frames, int channels)
 {
@@ -53,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::MemoryFile input(data, size);
     if (!input.ok()) return 0;
     std::shared_ptr<const SoundFile> file = SoundFile::Open(input.path());
-    Budget budget;
+    fuzz::Budget budget;
     const SoundSource alone(file);
     auto timeline = std::make_shared<SoundTimeline>();
     timeline->name = "Fuzz";
@@ -71,11 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                   channels);
         }
     }
-    // Only the decoded samples stay reserved (at most twice what they hold, or the first block of
-    // 65536 frames); every other buffer went back.
-    std::span<const float> decoded;
-    const uint64_t kept = file->Decoded(decoded, &budget).ok() ? decoded.size() * sizeof(float) : 0;
-    const uint64_t firstBlock = uint64_t{65536} * static_cast<uint64_t>(std::max(file->channels(), 0)) * sizeof(float);
-    if (budget.used > std::max(2 * kept, firstBlock)) std::abort();
+    fuzz::CheckOnlyDecodedSamplesKept(*file, budget);
     return 0;
 }

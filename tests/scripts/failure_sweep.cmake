@@ -1,5 +1,8 @@
 # The failure-injection sweep: the session of failure-sweep.script, once for every name a failure
-# rule may give, with that call failing at its first call and at its second. Every run must end
+# rule may give, with that call failing at each of its first five calls, counted from the start
+# (the plug-in's entry included) and from each "# place:" line of the script (before the load,
+# before "Create Keyframes"). A count that the session never reaches ends that name's counting
+# there: the run is the unfailed session, and so would be every higher count. Every run must end
 # as the host ends a session (exit status 0, 1 or 2: never a crash or a signal), with no report of
 # a sanitizer and nothing leaked at quit; a failure the session reaches must be told (a message
 # box, a report-info line or a script error naming the line).
@@ -21,6 +24,24 @@ endif()
 # Calls that give something back: when they fail, what they would have given back stays, and the
 # host rightly reports it at quit. Their runs must still end cleanly, without a sanitizer report.
 set(releasing "^(AEGP_FreeMemHandle|AEGP_UnlockMemHandle|AEGP_DisposeSoundData|AEGP_UnlockSoundDataSamples|AEGP_DisposeStream|AEGP_DisposeStreamValue|AEGP_DisposeEffect|AEGP_EndAddKeyframes)$")
+# A memory suite that cannot be acquired when the plug-in gives its blocks back keeps them for the
+# next release; when that was the last one, at quit, they stay behind, and the user is told (a box,
+# or the death hook's error). Those leaks are listed as a warning instead of failing the sweep.
+set(known_leaks "^AEGP Memory Suite$")
+set(warnings "")
+
+# The script once for each place, with a line for the rule: at the start (unused: the rule comes
+# with --fail, so that it counts the entry's calls) and at each "# place:" line.
+file(STRINGS "${SCRIPT}" lines)
+set(places start)
+set(place_count 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^# place:")
+    math(EXPR place_count "${place_count} + 1")
+    list(APPEND places "p${place_count}")
+  endif()
+endforeach()
+set(session "failure-sweep-${PART}.script")
 
 set(failures "")
 set(index 0)
@@ -30,26 +51,54 @@ foreach(name IN LISTS names)
   if(NOT mine EQUAL PART)
     continue()
   endif()
-  foreach(nth "" "@2")
-    set(rule "${name}${nth}")
-    execute_process(COMMAND "${HOST}" --plugins "${PLUGINS}" --project "${PROJECT}" --fail "${rule}" "${SCRIPT}"
-                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
-    set(all "${out}${err}")
-    set(problem "")
-    if(NOT status MATCHES "^[012]$")
-      set(problem "ended with ${status}")
-    elseif(all MATCHES "(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|ThreadSanitizer|runtime error:)")
-      set(problem "a sanitizer reported")
-    elseif(all MATCHES "\nleak " AND NOT name MATCHES "${releasing}")
-      set(problem "something leaked")
-    elseif(NOT status EQUAL 0 AND NOT all MATCHES "(box \"|info \"|plugin-error|hook-error|failure-sweep.script:[0-9]+:)")
-      set(problem "the failure was not told")
-    endif()
-    if(problem)
-      string(APPEND failures "--fail ${rule}: ${problem} (status ${status})\n${all}\n")
-    endif()
+  foreach(place IN LISTS places)
+    foreach(nth 1 2 3 4 5)
+      set(rule "${name}@${nth}")
+      # The session with `fail RULE` at the place's line; from the start the rule is a --fail.
+      set(text "")
+      set(seen 0)
+      foreach(line IN LISTS lines)
+        if(line MATCHES "^# place:")
+          math(EXPR seen "${seen} + 1")
+          if(place STREQUAL "p${seen}")
+            string(APPEND text "fail \"${rule}\"\n")
+          endif()
+        endif()
+        string(APPEND text "${line}\n")
+      endforeach()
+      string(APPEND text "expect-failure-reached\n")
+      file(WRITE "${session}" "${text}")
+      set(start_rule "")
+      if(place STREQUAL "start")
+        set(start_rule --fail "${rule}")
+      endif()
+      execute_process(COMMAND "${HOST}" --plugins "${PLUGINS}" --project "${PROJECT}" ${start_rule} "${session}"
+                      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+      set(all "${out}${err}")
+      set(problem "")
+      if(NOT status MATCHES "^[012]$")
+        set(problem "ended with ${status}")
+      elseif(all MATCHES "(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|ThreadSanitizer|runtime error:)")
+        set(problem "a sanitizer reported")
+      elseif(all MATCHES "\nleak " AND name MATCHES "${known_leaks}" AND all MATCHES "(box \"|hook-error)")
+        string(APPEND warnings "--fail ${rule} from ${place}: a known leak, told\n")
+      elseif(all MATCHES "\nleak " AND NOT name MATCHES "${releasing}")
+        set(problem "something leaked")
+      elseif(NOT status EQUAL 0 AND NOT all MATCHES "(box \"|info \"|plugin-error|hook-error|failure-sweep-[0-9]+\\.script:[0-9]+:)")
+        set(problem "the failure was not told")
+      endif()
+      if(problem)
+        string(APPEND failures "--fail ${rule} from ${place}: ${problem} (status ${status})\n${all}\n")
+      endif()
+      if(all MATCHES "expect-failure-reached: no failure rule has made a call fail")
+        break()
+      endif()
+    endforeach()
   endforeach()
 endforeach()
+if(warnings)
+  message(WARNING "${warnings}")
+endif()
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()

@@ -4,10 +4,12 @@
 #   cmake -DSTEP=check -P hostile_files.cmake
 if(STEP STREQUAL "make")
   file(REMOVE hostile-link.wav hostile-rendered.wav hostile-locked.json hostile-fifo)
+  file(REMOVE_RECURSE hostile-plugins)
+  file(MAKE_DIRECTORY hostile-plugins)
   file(WRITE hostile-locked.json "{}\n")
   file(CHMOD hostile-locked.json PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
   file(CREATE_LINK hostile-rendered.wav hostile-link.wav SYMBOLIC)
-  execute_process(COMMAND mkfifo hostile-fifo RESULT_VARIABLE status)
+  execute_process(COMMAND mkfifo hostile-fifo hostile-plugins/fifo.aex RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "mkfifo failed: ${status}")
   endif()

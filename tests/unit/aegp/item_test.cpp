@@ -1,6 +1,8 @@
 // Items: the walk, kinds, names, flags, lengths, the active item and current times.
 #include "aegp_fixture.h"
 
+#include <algorithm>
+
 namespace aegp_test {
 namespace {
 
@@ -59,6 +61,28 @@ TEST_F(ItemTest, HandlesAreStableSoTheyCanBeCompared)
     ASSERT_EQ(layer_->AEGP_GetLayerSourceItem(Layer("Main", 0), &source), A_Err_NONE);
     EXPECT_EQ(source, Item("stereo.wav"));
     EXPECT_EQ(comp_->AEGP_GetCompFromItem(Item("stereo.wav"), &comp), A_Err_PARAMETER);
+}
+
+// The host finds items by handle through an index of where they stand; it follows the project when
+// its items move or go, so that a handle never names another item.
+TEST_F(ItemTest, HandlesFollowTheirItemsWhenTheProjectsItemsMove)
+{
+    const AEGP_ItemH main = Item("Main");
+    const AEGP_ItemH sound = Item("stereo.wav");
+    std::reverse(project_.items.begin(), project_.items.end());
+    A_char name[AEGP_MAX_ITEM_NAME_SIZE] = {};
+    ASSERT_EQ(item_->AEGP_GetItemName(main, name), A_Err_NONE);
+    EXPECT_STREQ(name, "Main");
+    ASSERT_EQ(item_->AEGP_GetItemName(sound, name), A_Err_NONE);
+    EXPECT_STREQ(name, "stereo.wav");
+    const auto gone = std::find_if(project_.items.begin(), project_.items.end(),
+                                   [](const host::Item& item) { return item.name == "stereo.wav"; });
+    ASSERT_NE(gone, project_.items.end());
+    project_.items.erase(gone);
+    AEGP_ItemType type = 0;
+    EXPECT_EQ(item_->AEGP_GetItemType(sound, &type), A_Err_PARAMETER);
+    ASSERT_EQ(item_->AEGP_GetItemName(main, name), A_Err_NONE);
+    EXPECT_STREQ(name, "Main");
 }
 
 TEST_F(ItemTest, TheActiveItemIsTheFirstCompositionUnlessTheProjectNamesOne)

@@ -427,6 +427,43 @@ TEST_F(TactlineLoadTest, AFailedLoadOrAnalysisLeavesTheSourceLayoutUsable)
     }
 }
 
+// A frame rate that gives no frame grid (more than one frame a sample, or a frame of a billion
+// samples or more) is told, and the source layout stays usable.
+TEST_F(TactlineLoadTest, AFrameRateWithoutAFrameGridIsToldAndNothingLoads)
+{
+    const struct {
+        host::FrameRate rate;
+        const char* shown;
+    } cases[] = {
+        {{50000, 1}, "50000"},
+        {{1, 100000}, "1e-05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        project_.FindItem(3)->AsComposition()->frameRate = c.rate;
+        ChooseLayer(kStereoLayer, true, true);
+        winlite::ClearTranscript();
+        EXPECT_FALSE(LoadAndAnalyse());
+        EXPECT_TRUE(HasLine(Info(std::string("Cannot analyse at ") + c.shown +
+                                 " frames per second: the composition's frame rate must lie between 0.0000441 and 44100.")))
+            << testing::PrintToString(Transcript());
+        ExpectUnloaded();
+    }
+}
+
+// The memory suite failing as the host quits: the analysis memory cannot be given back, and the
+// user is told so.
+TEST_F(TactlineLoadTest, AMemorySuiteThatFailsAtQuitIsTold)
+{
+    ChooseLayer(kStereoLayer, true, true);
+    ASSERT_TRUE(LoadAndAnalyse());
+    winlite::ClearTranscript();
+    Fail("AEGP Memory Suite");
+    Quit();
+    EXPECT_TRUE(HasLine(Box("Internal Error: Unable to acquire the memory suite to free the analysis data.")))
+        << testing::PrintToString(Transcript());
+}
+
 // Every host call between a load of the stereo layer (mixed and stereo) and the work layout,
 // failing once: the first call after the load of each operation and suite, and the later calls of
 // one that stand at another place. The counts follow the fixture's project: the load itself

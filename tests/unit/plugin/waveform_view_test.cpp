@@ -2,6 +2,7 @@
 // view), most tests showing its first second: its picture probed pixel by pixel, the current-point line on the window, and its input
 // driven as winlite messages through the toolkit, with the host calls its menu commands make.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1142,6 +1143,66 @@ TEST_F(TimeLabelTest, LabelsAreWholeAndNeverTouch)
     const std::vector<std::string> drawn = CheckLabels(47.3, 6.9, 1, {30, 1}, false);
     EXPECT_EQ(drawn, (std::vector<std::string>{"00:00:01:18", "00:00:01:20", "00:00:01:22",
                                                 "00:00:01:24"}));
+}
+
+// A clip of 150 s, longer than the 2^31 / 371 samples past which the zoom bar's position times the
+// view's start no longer fits in 32 bits: the view shown 140 s in puts the bar's span at its end,
+// and the picture, the paint and a zoom-bar drag there stay inside the clip.
+class LongClipViewTest : public PluginTest {
+protected:
+    static constexpr int32_t kSeconds = 150;
+    static constexpr int32_t kTotal = kSeconds * 44100;
+
+    void SetUp() override
+    {
+        PluginTest::SetUp();
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        std::vector<int16_t> samples(kTotal);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<int16_t>((i * 37) % 2000 - 1000);
+        }
+        SNDFILE* file = sf_open((folder_ / "mono.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        sf_writef_short(file, samples.data(), kTotal);
+        sf_close(file);
+        project_.FindItem(2)->AsFootage()->soundLength = host::Time{kTotal, 44100};
+        host::Composition& comp = *project_.FindItem(3)->AsComposition();
+        comp.duration = host::Time{kSeconds, 1};
+        comp.layers[1].duration = host::Time{kTotal, 44100};
+        ASSERT_EQ(Enter(), A_Err_NONE);
+        ASSERT_TRUE(ChooseCommand());
+        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemCompositionPopup), "Beat Comp"));
+        ASSERT_TRUE(host::adm::Choose(ItemRef(kItemLayerPopup), "mono.wav - (Mono)"));
+        ASSERT_TRUE(host::adm::Click(ItemRef(kItemLoad)));
+        winlite::PumpMessages();
+        ASSERT_EQ(gData->soundReady, 1);
+        ASSERT_EQ(gData->samples.sampleCount, kTotal);
+    }
+};
+
+TEST_F(LongClipViewTest, TheZoomBarFollowsAViewPastTwoMinutes)
+{
+    RangeBar& bar = gData->zoomBar;
+    ASSERT_GT(int64_t{bar.max} * (kTotal - 44100), int64_t{INT32_MAX});
+    const int32_t start = 140 * 44100;
+    gData->view.viewStart = start;
+    gData->view.viewLength = 10 * 44100;
+    SyncZoomBarFromView();
+    EXPECT_EQ(bar.low, static_cast<int32_t>(bar.max * 140.0 / kSeconds + 0.5));
+    EXPECT_EQ(bar.high, bar.max);
+    gData->view.needsRender = 1;
+    gData->adm.item->Invalidate(ItemRef(kItemWaveformView));
+    winlite::PumpMessages();
+    // The bar's span dragged back by a tenth of the bar moves the view back by a tenth of the clip.
+    const int32_t low = bar.low;
+    ASSERT_TRUE(host::adm::Drag(ItemRef(kItemZoomBar), ADMPoint{8 + (low + bar.high) / 2, 8},
+                                ADMPoint{8 + (low + bar.high) / 2 - bar.max / 10, 8}));
+    EXPECT_EQ(gData->view.viewStart, static_cast<int32_t>(double(kTotal) * bar.low / bar.max + 0.5));
+    EXPECT_LT(bar.low, low);
+    EXPECT_LE(gData->view.viewStart + gData->view.viewLength, kTotal);
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ TEST_F(LayerEdit, RefusesWhatAPersonCouldNotDo)
     const Case cases[] = {
         {"rename past the last layer", [&](std::string& e) { return RenameLayer(project_, 3, 3, "X", e); },
          "'Main' has 3 layers, so no layer 4"},
+        {"rename to a name that is not UTF-8", [&](std::string& e) { return RenameLayer(project_, 3, 0, "B\xFF", e); },
+         "the name \"B\\xFF\" is not valid UTF-8, which a project file cannot hold"},
         {"delete in a folder", [&](std::string& e) { return DeleteLayer(project_, 4, 0, e); },
          "item 4 is not a composition"},
         {"add a folder", [&](std::string& e) { return AddLayer(project_, 3, 4, e); },
@@ -97,6 +99,9 @@ TEST_F(LayerEdit, RefusesWhatAPersonCouldNotDo)
         EXPECT_FALSE(c.edit(error));
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         EXPECT_EQ(project_.FindItem(2)->AsComposition()->layers.size(), innerLayers);
+    }
+    for (const Layer& layer : Layers()) {
+        EXPECT_NE(layer.name, "B\xFF");
     }
 }
 

@@ -1,8 +1,13 @@
+#include "host/project/atomic_file.h"
+#include "host/project/json_values.h"
+#include "host/project/layer_edit.h"
 #include "host/project/project_file.h"
 #include "host/project/regular_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/unit/project/temp_folder.h"
@@ -402,6 +407,19 @@ std::string Effects(const std::string& definitions, const std::string& layers = 
     return File(kSolid + ", " + Comp(layers), R"("effects": [)" + definitions + "], ");
 }
 
+// A sound (/items/0) and `levels` compositions, "Level 0" showing the sound and each next one showing
+// the one before.
+std::string NestedChain(int levels)
+{
+    std::string items = R"({"id": 1, "type": "footage", "name": "S", "width": 2, "height": 2, "color": [1, 1, 1]})";
+    for (int i = 0; i < levels; ++i) {
+        items += R"(, {"id": )" + std::to_string(i + 2) + R"(, "type": "composition", "name": "Level )" +
+                 std::to_string(i) + R"(", "width": 2, "height": 2, "frameRate": 30, "duration": 1, "layers": [{"source": )" +
+                 std::to_string(i + 1) + "}]}";
+    }
+    return File(items);
+}
+
 struct BrokenCase {
     const char* what;
     std::string text;
@@ -440,6 +458,12 @@ std::vector<BrokenCase> BrokenCases()
          "/items/0: footage needs a sound 'file'"},
         {"zero frame rate", File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 0, "duration": 1})"),
          "/items/0/frameRate: frame rate must be positive, found 0"},
+        {"frame rate that rounds to 0",
+         File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": 1e-10, "duration": 1})"),
+         "/items/0/frameRate: frame rate 1e-10 rounds to 0 frames per second (the smallest is 0.001)"},
+        {"compositions nested past the renderer's depth", NestedChain(kMaxCompositionNesting + 1),
+         "/items/33/layers/0/source: compositions nested 33 deep: 'Level 32' shows 'Level 31', which nests 32; "
+         "the host renders at most 32"},
         {"negative frame rate",
          File(R"({"id": 1, "type": "composition", "name": "C", "width": 10, "height": 10, "frameRate": {"num": -30, "den": 1}, "duration": 1})"),
          "/items/0/frameRate/num: frame rate must be positive"},
@@ -555,6 +579,23 @@ TEST(ProjectFile, BrokenFilesAreReportedWhereTheyAreBroken)
         EXPECT_EQ(error.rfind("/data/broken.json", 0), 0u) << error;
         EXPECT_EQ(project.activeItem, 77);
     }
+}
+
+// As deep as the renderer goes: the chain loads, and a layer that would lengthen it is refused.
+TEST(ProjectFile, CompositionsNestAsDeepAsTheRendererGoes)
+{
+    Project project;
+    std::string error;
+    ASSERT_TRUE(ParseProject(NestedChain(kMaxCompositionNesting), "/data/deep.json", project, error)) << error;
+    Item top;
+    top.id = 100;
+    top.name = "Top";
+    top.content = Composition{};
+    project.items.push_back(top);
+    EXPECT_FALSE(AddLayer(project, 100, kMaxCompositionNesting + 1, error));
+    EXPECT_EQ(error, "'Level 31' cannot be a layer of 'Top': compositions would nest 33 deep; the host renders at most 32");
+    EXPECT_TRUE(project.FindItem(100)->AsComposition()->layers.empty());
+    EXPECT_TRUE(AddLayer(project, 100, kMaxCompositionNesting, error)) << error;  // 'Level 30'
 }
 
 TEST(ProjectFile, MissingFileIsNamed)
@@ -703,6 +744,70 @@ TEST_F(AtomicSave, UnwritableFolderLeavesTheOriginalUntouched)
     EXPECT_NE(error.find("'" + path.string() + "'"), std::string::npos) << error;
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     EXPECT_EQ(ReadText(path), before);
+    EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
+}
+
+// A text that a project file cannot hold: the sounds of a project in a folder whose name is not
+// UTF-8, saved elsewhere, would be written as absolute paths. The save is refused with the place,
+// and nothing is written.
+TEST_F(AtomicSave, ATextThatIsNotUtf8IsRefusedWithItsPlace)
+{
+    const std::filesystem::path odd = folder_ / "Songs\xFF";
+    std::filesystem::create_directories(odd);
+    std::filesystem::create_directories(folder_ / "out");
+    WriteText(odd / "p.json", R"({"format": "tactline-project", "version": 1, "items": [
+        {"id": 1, "type": "footage", "name": "beat.wav", "file": "beat.wav", "duration": 1}]})");
+    const Project project = LoadOrFail(odd / "p.json");
+    std::string error;
+    EXPECT_FALSE(SaveProject(project, folder_ / "out/p.json", error));
+    EXPECT_EQ(error, "cannot save '" + (folder_ / "out/p.json").string() + "': /items/0/file: the text \"" +
+                         folder_.path().string() + "/Songs\\xFF/beat.wav\" is not valid UTF-8, which a project file cannot hold");
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ / "out"));
+    // Saved beside its sound, the path is relative and can be written.
+    EXPECT_TRUE(SaveProject(project, odd / "p.json", error)) << error;
+}
+
+TEST(ProjectText, ValidUtf8IsToldFromEveryKindOfBrokenSequence)
+{
+    const struct {
+        const char* text;
+        bool valid;
+    } kCases[] = {
+        {"plain", true}, {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true}, {"\xF4\x8F\xBF\xBF", true},
+        {"\xFF", false}, {"\x80", false}, {"\xC0\xAF", false},        // stray and overlong
+        {"\xE0\x80\xAF", false}, {"\xED\xA0\x80", false},             // overlong, surrogate
+        {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false}, {"\xC3(", false},  // past U+10FFFF, cut
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(detail::IsValidUtf8(c.text), c.valid) << detail::EscapedBytes(c.text);
+    }
+}
+
+// Under a file-size limit the write fails as an error: the process lives on, the target keeps its
+// contents and no temporary file stays. The limit applies to a child process, which reports what it
+// saw in its exit status (a signal would end it instead).
+TEST_F(AtomicSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProcess)
+{
+    const std::filesystem::path path = folder_ / "p.json";
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path, "before", error)) << error;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit {100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string message;
+        const bool saved = WriteFileAtomically(path, std::string(100000, 'x'), message);
+        const bool named = message.find("cannot save '" + path.string() + "': cannot write '" + path.string() +
+                                        ".tmp-") == 0 &&
+                           message.find("': File too large") != std::string::npos;
+        ::_exit(saved ? 1 : named ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadText(path), "before");
     EXPECT_EQ(Names(folder_.path()), std::vector<std::string>{"p.json"});
 }
 

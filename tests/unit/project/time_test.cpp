@@ -106,6 +106,8 @@ TEST(Time, FrameRatesFromNumbers)
         {0.5, FrameRate{1, 2}},
         {1.0 / 3.0, std::nullopt},
         {0, std::nullopt},
+        {1e-10, std::nullopt},
+        {0.001, FrameRate{1, 1000}},
         {-25, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // winres tool's refusals. The library winres_fixture carries tests/fixtures/winlite/fixture.winres.
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     fs::path operator/(const std::string& name) const { return path_ / name; }
+    const fs::path& path() const { return path_; }
 
 private:
     fs::path path_;
@@ -187,6 +189,35 @@ TEST(ResourceFile, MissingFileNamesTheCause)
     std::string error;
     EXPECT_FALSE(winlite::ReadResourceFile("/nonexistent/plugin.so", archive, error));
     EXPECT_EQ(error, "/nonexistent/plugin.so: cannot open: No such file or directory");
+}
+
+// Files that are not regular are refused at once, without waiting on a FIFO or reading a device
+// without end, and a sparse file too large for a plug-in is refused by its size.
+TEST(ResourceFile, RefusesWhatIsNotARegularFileOfBoundedSize)
+{
+    ScratchFolder folder;
+    const std::string fifo = (folder / "fifo.aex").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string huge = (folder / "huge.aex").string();
+    WriteBytes(huge, Bytes{});
+    fs::resize_file(huge, (uint64_t{1} << 30) + 1);
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {fifo, fifo + ": not a regular file but a FIFO"},
+        {"/dev/zero", "/dev/zero: not a regular file but a device"},
+        {folder.path().string(), folder.path().string() + ": is a folder, not a file"},
+        {huge, huge + ": the file has 1073741825 bytes, more than the 1073741824 a plug-in or resource file may hold"},
+    };
+    for (const auto& c : cases) {
+        winlite::ResourceArchive archive;
+        std::string error;
+        EXPECT_EQ(winlite::ReadResourceSection(c.path, archive, error), winlite::ResourceFileStatus::Failed);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(LoadLibraryA(c.path.c_str()), nullptr);
+        EXPECT_EQ(winlite::LastModuleError(), c.error);
+    }
 }
 
 TEST(ResourceArchive, BuildsWhatItParsesAndRefusesDuplicates)
