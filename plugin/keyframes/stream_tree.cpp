@@ -312,7 +312,8 @@ bool IsInstalledName(const char* ownName, const char* installedName)
 bool ReadOwnEffectName(TreeSuites& t, AEGP_EffectRefH effect, A_char* name)
 {
     AEGP_StreamRefH stream = nullptr;
-    const A_Err err = t.dynamicStream->AEGP_GetNewStreamRefForEffect(gData->pluginId, effect, &stream);
+    const A_Err err =
+        t.dynamicStream->AEGP_GetNewStreamRefForEffect(gData->pluginId, effect, &stream);
     if (Failed(err, kEffectStreamRefError)) {
         return false;
     }
@@ -387,8 +388,8 @@ void NumberAlikeEffects(ADMHierarchyListRef effects)
         }
         if (alike) {
             char numbered[kEntryTextSize];
-            std::snprintf(numbered, sizeof numbered, "%.*s #%d", AEGP_MAX_EFFECT_NAME_SIZE - 1, texts[i],
-                          static_cast<int>(i + 1));
+            std::snprintf(numbered, sizeof numbered, "%.*s #%d", AEGP_MAX_EFFECT_NAME_SIZE - 1,
+                          texts[i], static_cast<int>(i + 1));
             entries->SetText(lists->GetEntry(effects, i), numbered);
         }
     }
