@@ -39,6 +39,10 @@
 namespace host::audio {
 
 inline constexpr int kMaxNesting = 32;
+// Frames mixed and converted at a time when nothing is resampled: small enough that a block of
+// every rendering of a pass and the file frames read for it stay in a core's cache.
+inline constexpr int64_t kMixBlockFrames = 16384;
+
 // The longest rendering, in frames: what a 32-bit sample count can hold.
 inline constexpr int64_t kMaxRenderFrames = 2147483647;
 
@@ -53,5 +57,13 @@ SoundStatus Render(const SoundSource& source, SoundTime start, SoundTime duratio
 SoundStatus RenderSound(const SoundSource& source, SoundTime start, SoundTime duration,
                         const SoundFormat& format, std::unique_ptr<SoundData>& out,
                         SoundBudget* budget = nullptr);
+
+// The span in mono and in stereo at once, in `format` (its channel count aside), from one pass
+// over the sources: each file is read and decoded once for both, and each rendering has exactly
+// the samples RenderSound gives it alone. Every buffer of both is reserved from `budget` together.
+// On failure both are null.
+SoundStatus RenderMonoAndStereo(const SoundSource& source, SoundTime start, SoundTime duration,
+                                const SoundFormat& format, std::unique_ptr<SoundData>& mono,
+                                std::unique_ptr<SoundData>& stereo, SoundBudget* budget = nullptr);
 
 }  // namespace host::audio
