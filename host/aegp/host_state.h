@@ -184,6 +184,10 @@ struct SoundRecord {
 struct KeyframeAddRecord {
     StreamRecord stream;
     uintptr_t streamToken = 0;
+    // The stream's description, taken when the batch starts: what describes a stream (its layer's
+    // kind and 3D switch, the sizes of its composition and source, its effect's definition) stays
+    // while the project is open, as layer edits only move or remove layers.
+    StreamInfo info;
     std::vector<Keyframe> reserved;  // in layer time, in the order added
 };
 
@@ -354,6 +358,8 @@ struct ResolvedStream {
     StreamInfo info;
 };
 bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out);
+// The project's stream of a record without its description, or null when it is gone.
+Stream* FindRecordStream(HostState& s, const StreamRecord& record);
 
 // The SDK's stream type code for a project stream type.
 AEGP_StreamType StreamTypeCode(StreamType type);

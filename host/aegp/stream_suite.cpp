@@ -13,11 +13,19 @@ bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out
     if (!comp || record.layer.index >= comp->layers.size()) return false;
     Layer& layer = comp->layers[record.layer.index];
     Stream* stream = FindStream(layer, record.address);
-    const std::optional<StreamInfo> info = DescribeStream(s.project, *comp, layer, record.address);
+    std::optional<StreamInfo> info = DescribeStream(s.project, *comp, layer, record.address);
     if (!stream || !info) return false;
     out.stream = stream;
-    out.info = *info;
+    out.info = std::move(*info);
     return true;
+}
+
+Stream* FindRecordStream(HostState& s, const StreamRecord& record)
+{
+    Item* item = s.ItemById(record.layer.comp);
+    Composition* comp = item ? item->AsComposition() : nullptr;
+    if (!comp || record.layer.index >= comp->layers.size()) return nullptr;
+    return FindStream(comp->layers[record.layer.index], record.address);
 }
 
 AEGP_StreamType StreamTypeCode(StreamType type)
