@@ -11,6 +11,8 @@
 // A file at the requested rate is copied, so its samples come out bit-exact; a file at another rate
 // is resampled (see resampler.h) over the part the span needs plus a margin on each side, so the
 // filter has settled at the span's edges and a span rendered in pieces matches one rendered whole.
+// Each channel is resampled on its own, the channels of a long span at once on threads of their
+// own; that gives the samples of one resampler for all channels.
 // Channels are mapped as channel_map.h describes. A timeline sums its audible clips in float,
 // nested timelines included (at most kMaxNesting deep, which also stops a timeline that contains
 // itself). A timeline that several clips play (a composition nested in several places) is rendered
