@@ -124,11 +124,20 @@ uint64_t DefaultMemoryLimit()
     return std::max(kSmallest, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2);
 }
 
-bool HostState::FitsBudget(uint64_t bytes) const
+bool HostState::FitsBudget(uint64_t bytes)
 {
     if (!options.memoryLimit) return true;
     const uint64_t limit = *options.memoryLimit;
-    return bytesInUse <= limit && bytes <= limit - bytesInUse;
+    auto fits = [&] { return bytesInUse <= limit && bytes <= limit - bytesInUse; };
+    if (!fits()) DropPreparedSound();
+    return fits();
+}
+
+void HostState::DropPreparedSound()
+{
+    if (!preparedSound) return;
+    bytesInUse -= preparedSound->stereo->byteCount();
+    preparedSound.reset();
 }
 
 void CopyName(std::string_view text, A_char* buffer, size_t size)

@@ -24,6 +24,7 @@
 #include "host/aegp/host.h"
 #include "host/audio/sound_data.h"
 #include "host/audio/sound_file.h"
+#include "host/audio/sound_timeline.h"
 #include "host/project/project.h"
 #include "sdk/aegp.h"
 
@@ -193,6 +194,10 @@ struct SoundRecord {
 struct KeyframeAddRecord {
     StreamRecord stream;
     uintptr_t streamToken = 0;
+    // The stream's description, taken when the batch starts: what describes a stream (its layer's
+    // kind and 3D switch, the sizes of its composition and source, its effect's definition) stays
+    // while the project is open, as layer edits only move or remove layers.
+    StreamInfo info;
     std::vector<Keyframe> reserved;  // in layer time, in the order added
 };
 
@@ -250,6 +255,20 @@ struct HostState {
 
     std::map<std::filesystem::path, std::shared_ptr<const audio::SoundFile>> soundFiles;
 
+    // The stereo rendering made in the same pass as a mono one, waiting for the stereo request of
+    // the same span that a plug-in loading both renderings makes next (see RenderItemSoundData).
+    // Charged to the budget while it waits; given up when any other rendering is asked for and
+    // when the budget needs its room.
+    struct PreparedSound {
+        ItemId item{};
+        A_Time start{};
+        A_Time duration{};
+        double rate = 0.0;
+        audio::SoundSource source;  // what the item's sound was when it was rendered
+        std::unique_ptr<audio::SoundData> stereo;
+    };
+    std::unique_ptr<PreparedSound> preparedSound;
+
     // ---- Helpers for the suites (called with `mutex` held).
 
     // Writes a line to the diagnostics output.
@@ -258,8 +277,10 @@ struct HostState {
     A_Err Refuse(std::string_view operation, const std::string& why) const;
     bool IsPlugin(AEGP_PluginID id) const { return id >= 1 && static_cast<size_t>(id) <= plugins.size(); }
 
-    // Memory accounting shared by memory blocks and sound data.
-    bool FitsBudget(uint64_t bytes) const;
+    // Memory accounting shared by memory blocks and sound data. A prepared stereo rendering is
+    // given up to make room before `bytes` are refused.
+    bool FitsBudget(uint64_t bytes);
+    void DropPreparedSound();
 
     // Fixed handles of project objects.
     AEGP_ItemH ItemHandle(ItemId id);
@@ -330,6 +351,8 @@ Time ItemLength(HostState& s, const Item& item);
 // Renders the item's sound over (start, duration) of its own time in `format`, as
 // AEGP_RenderNewItemSoundData does, charging the result to the memory budget when `charge` is set.
 // The rendering's own buffers (decoded files, mix, resampling) are charged either way.
+// A charged mono rendering is made in one pass with the stereo one of the same span, which waits
+// in `preparedSound` for the stereo request a plug-in loading both makes next.
 // On failure returns the host error code with `error` explaining it.
 A_Err RenderItemSoundData(HostState& s, const Item& item, const A_Time& start, const A_Time& duration,
                           const AEGP_SoundDataFormat& format, bool charge,
@@ -347,6 +370,9 @@ struct ResolvedStream {
     StreamInfo info;
 };
 bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out);
+// The project's stream of a record without its description, or null when it is gone or the record
+// stands for an effect itself, which holds no value.
+Stream* FindRecordStream(HostState& s, const StreamRecord& record);
 
 // The SDK's stream type code for a project stream type.
 AEGP_StreamType StreamTypeCode(StreamType type);

@@ -22,6 +22,7 @@ A_Err AEGP_StartAddKeyframes(AEGP_StreamRefH stream, AEGP_AddKeyframesInfoH* inf
         KeyframeAddRecord batch;
         batch.stream = *record;
         batch.streamToken = reinterpret_cast<uintptr_t>(stream);
+        batch.info = std::move(resolved.info);
         *info = ToHandle<AEGP_AddKeyframesInfoH>(s.keyframeAdds.Add(std::move(batch)));
         return A_Err_NONE;
     });
@@ -35,8 +36,8 @@ A_Err AEGP_AddKeyframes(AEGP_AddKeyframesInfoH info, AEGP_LTimeMode mode, const 
         KeyframeAddRecord* batch = s.keyframeAdds.Find(info);
         if (!batch) return s.Refuse("AEGP_AddKeyframes", "not a live keyframe batch");
         if (!time || time->scale == 0) return s.Refuse("AEGP_AddKeyframes", "no valid time");
-        ResolvedStream resolved;
-        if (!ResolveStream(s, batch->stream, resolved)) return s.Refuse("AEGP_AddKeyframes", "the stream is gone");
+        Stream* stream = FindRecordStream(s, batch->stream);
+        if (!stream) return s.Refuse("AEGP_AddKeyframes", "the stream is gone");
         std::optional<Time> layerTime = ToTime(*time);
         if (mode == AEGP_LTimeMode_CompTime) {
             layerTime = CompToLayerTime(s.LayerAt(batch->stream.layer), *layerTime);
@@ -49,7 +50,7 @@ A_Err AEGP_AddKeyframes(AEGP_AddKeyframesInfoH info, AEGP_LTimeMode mode, const 
         }
         // Until a value is set the keyframe holds the stream's value at its time.
         batch->reserved.push_back(
-            Keyframe{*layerTime, ValueAt(*resolved.stream, resolved.info.interpolation, *layerTime)});
+            Keyframe{*layerTime, ValueAt(*stream, batch->info.interpolation, *layerTime)});
         *index = static_cast<AEGP_KeyframeIndex>(batch->reserved.size() - 1);
         return A_Err_NONE;
     });
@@ -68,21 +69,21 @@ A_Err AEGP_SetAddKeyframeValue(AEGP_AddKeyframesInfoH info, AEGP_KeyframeIndex i
         if (reinterpret_cast<uintptr_t>(value->streamH) != batch->streamToken) {
             return s.Refuse("AEGP_SetAddKeyframeValue", "the value belongs to another stream");
         }
-        ResolvedStream resolved;
-        if (!ResolveStream(s, batch->stream, resolved)) {
+        if (!FindRecordStream(s, batch->stream)) {
             return s.Refuse("AEGP_SetAddKeyframeValue", "the stream is gone");
         }
-        StreamValue v = FromStreamVal(resolved.info.type, value->val);
+        const StreamInfo& described = batch->info;
+        StreamValue v = FromStreamVal(described.type, value->val);
         // The host keeps every value within its stream's limits, as it does when a person types a
         // number beyond them: a component outside is set to the limit it passed (an opacity of 110
         // becomes 100). A value that is no number at all is refused.
-        for (int i = 0; i < Dimensions(resolved.info.type); ++i) {
+        for (int i = 0; i < Dimensions(described.type); ++i) {
             if (!std::isfinite(v[i])) {
                 return s.Refuse("AEGP_SetAddKeyframeValue",
-                                "value " + std::to_string(v[i]) + " for \"" + resolved.info.name + "\" is not a number");
+                                "value " + std::to_string(v[i]) + " for \"" + described.name + "\" is not a number");
             }
-            if (resolved.info.minimum && v[i] < *resolved.info.minimum) v[i] = *resolved.info.minimum;
-            if (resolved.info.maximum && v[i] > *resolved.info.maximum) v[i] = *resolved.info.maximum;
+            if (described.minimum && v[i] < *described.minimum) v[i] = *described.minimum;
+            if (described.maximum && v[i] > *described.maximum) v[i] = *described.maximum;
         }
         batch->reserved[index].value = v;
         return A_Err_NONE;
@@ -94,12 +95,12 @@ A_Err AEGP_EndAddKeyframes(A_Boolean add, AEGP_AddKeyframesInfoH info)
     return Serve("AEGP_EndAddKeyframes", [&](HostState& s) -> A_Err {
         KeyframeAddRecord* batch = s.keyframeAdds.Find(info);
         if (!batch) return s.Refuse("AEGP_EndAddKeyframes", "not a live keyframe batch");
-        ResolvedStream resolved;
-        const bool found = ResolveStream(s, batch->stream, resolved);
+        Stream* stream = FindRecordStream(s, batch->stream);
+        const bool found = stream != nullptr;
         if (add && found) {
-            InsertKeyframes(*resolved.stream, batch->reserved);
+            InsertKeyframes(*stream, batch->reserved);
             s.keyframesWritten += batch->reserved.size();
-            s.streamsWritten.insert(resolved.stream);
+            s.streamsWritten.insert(stream);
         }
         s.keyframeAdds.Remove(info);
         return found ? A_Err_NONE : s.Refuse("AEGP_EndAddKeyframes", "the stream is gone");

@@ -1,6 +1,8 @@
 // Rendering an item's sound: a footage item plays its sound file; a composition mixes its layers
 // that carry sound, each at its place in composition time, nested compositions included.
 #include <map>
+#include <set>
+#include <utility>
 
 #include "host/aegp/host_state.h"
 #include "host/audio/sound_renderer.h"
@@ -75,6 +77,39 @@ private:
     HostState& s_;
 };
 
+// Whether two descriptions of an item's sound play the same: the same files (the same objects),
+// and timelines with equal durations and equal clips, times compared as written.
+bool SameSound(const audio::SoundSource& a, const audio::SoundSource& b,
+               std::set<std::pair<const audio::SoundTimeline*, const audio::SoundTimeline*>>& same)
+{
+    if (a.file() || b.file()) return a.file() == b.file();
+    const audio::SoundTimeline* x = a.timeline();
+    const audio::SoundTimeline* y = b.timeline();
+    if (!x || !y) return x == y;
+    // A timeline nested in several places is compared once.
+    if (x == y || !same.insert({x, y}).second) return true;
+    auto equal = [](const audio::SoundTime& t, const audio::SoundTime& u) {
+        return t.value == u.value && t.scale == u.scale;
+    };
+    if (x->name != y->name || x->clips.size() != y->clips.size() ||
+        x->duration.has_value() != y->duration.has_value() ||
+        (x->duration && !equal(*x->duration, *y->duration))) {
+        return false;
+    }
+    for (size_t i = 0; i < x->clips.size(); ++i) {
+        const audio::SoundClip& c = x->clips[i];
+        const audio::SoundClip& d = y->clips[i];
+        if (c.audible != d.audible || !equal(c.offset, d.offset) || !equal(c.inPoint, d.inPoint) ||
+            !equal(c.duration, d.duration) || c.stretch.num != d.stretch.num ||
+            c.stretch.den != d.stretch.den || !SameSound(c.source, d.source, same)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameTime(const A_Time& a, const A_Time& b) { return a.value == b.value && a.scale == b.scale; }
+
 }  // namespace
 
 Time ItemLength(HostState& s, const Item& item)
@@ -127,6 +162,22 @@ A_Err RenderItemSoundData(HostState& s, const Item& item, const A_Time& start, c
     const int64_t frames = audio::NearestFrame(span, rate);
     const uint64_t bytes = static_cast<uint64_t>(std::max<int64_t>(frames, 0)) *
                            static_cast<uint64_t>(format.num_channelsL) * 2;
+    const audio::SoundFormat soundFormat{format.sample_rateF, audio::SoundEncoding::SignedPcm, 2,
+                                         format.num_channelsL};
+    SourceCache sources;
+    const audio::SoundSource source = SourceOf(s, item, 0, sources);
+    // The stereo rendering made beside the mono one is handed over when this asks for the same
+    // sound; any other request gives it up.
+    if (std::unique_ptr<HostState::PreparedSound> prepared = std::move(s.preparedSound)) {
+        s.bytesInUse -= prepared->stereo->byteCount();
+        std::set<std::pair<const audio::SoundTimeline*, const audio::SoundTimeline*>> same;
+        if (charge && format.num_channelsL == 2 && prepared->item == item.id &&
+            SameTime(prepared->start, start) && SameTime(prepared->duration, duration) &&
+            prepared->rate == format.sample_rateF && SameSound(prepared->source, source, same)) {
+            out = std::move(prepared->stereo);
+            return A_Err_NONE;
+        }
+    }
     if (charge && !s.FitsBudget(bytes)) {
         error = "the sound of \"" + item.name + "\" needs " + std::to_string(bytes) + " bytes; " +
                 std::to_string(s.bytesInUse) + " of " + std::to_string(*s.options.memoryLimit) +
@@ -134,12 +185,22 @@ A_Err RenderItemSoundData(HostState& s, const Item& item, const A_Time& start, c
         return A_Err_ALLOC;
     }
 
-    const audio::SoundFormat soundFormat{format.sample_rateF, audio::SoundEncoding::SignedPcm, 2,
-                                         format.num_channelsL};
-    SourceCache sources;
     HostSoundBudget budget(s);
-    const audio::SoundStatus status = audio::RenderSound(SourceOf(s, item, 0, sources), ToSoundTime(ToTime(start)),
-                                                         span, soundFormat, out, &budget);
+    const audio::SoundTime from = ToSoundTime(ToTime(start));
+    if (charge && format.num_channelsL == 1) {
+        // A plug-in that loads a layer's mono rendering mostly loads its stereo one next: both
+        // are made from one reading of the sources. When both do not fit in the budget, or the
+        // pass fails, the mono one is rendered alone (and fails with its own message).
+        std::unique_ptr<audio::SoundData> stereo;
+        if (audio::RenderMonoAndStereo(source, from, span, soundFormat, out, stereo, &budget).ok()) {
+            s.bytesInUse += stereo->byteCount();
+            s.preparedSound.reset(new HostState::PreparedSound{item.id, start, duration,
+                                                               format.sample_rateF, source,
+                                                               std::move(stereo)});
+            return A_Err_NONE;
+        }
+    }
+    const audio::SoundStatus status = audio::RenderSound(source, from, span, soundFormat, out, &budget);
     if (status.ok()) return A_Err_NONE;
     error = status.message;
     switch (status.code) {

@@ -32,11 +32,20 @@ bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out
     }
     const StreamAddress address = ProjectAddress(record.address);
     Stream* stream = FindStream(layer, address);
-    const std::optional<StreamInfo> info = DescribeStream(s.project, *comp, layer, address);
+    std::optional<StreamInfo> info = DescribeStream(s.project, *comp, layer, address);
     if (!stream || !info) return false;
     out.stream = stream;
-    out.info = *info;
+    out.info = std::move(*info);
     return true;
+}
+
+Stream* FindRecordStream(HostState& s, const StreamRecord& record)
+{
+    Item* item = s.ItemById(record.layer.comp);
+    Composition* comp = item ? item->AsComposition() : nullptr;
+    if (!comp || record.layer.index >= comp->layers.size()) return nullptr;
+    if (std::holds_alternative<WholeEffectRef>(record.address)) return nullptr;
+    return FindStream(comp->layers[record.layer.index], ProjectAddress(record.address));
 }
 
 AEGP_StreamType StreamTypeCode(StreamType type)

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host::audio::detail {
 namespace {
 
@@ -110,7 +114,19 @@ void MapChannels(std::span<const float> in, int64_t frames, std::span<const floa
         return;
     }
     if (inChannels == 2) {
-        for (size_t i = 0; i < n; ++i) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Four frames at a time: the lefts and the rights gathered, then the same sum and halving.
+        const __m128 two = _mm_set1_ps(2.0f);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 a = _mm_loadu_ps(in.data() + 2 * i);
+            const __m128 b = _mm_loadu_ps(in.data() + 2 * i + 4);
+            const __m128 lefts = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 rights = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            _mm_storeu_ps(out.data() + i, _mm_div_ps(_mm_add_ps(lefts, rights), two));
+        }
+#endif
+        for (; i < n; ++i) {
             out[i] = (in[2 * i] + in[2 * i + 1]) / 2.0f;
         }
         return;

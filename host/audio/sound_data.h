@@ -43,9 +43,13 @@ private:
         return static_cast<size_t>(frames_) * static_cast<size_t>(format_.channels);
     }
 
+    struct Free {
+        void operator()(int16_t* samples) const;
+    };
+
     SoundFormat format_;
     int64_t frames_;
-    std::unique_ptr<int16_t[]> samples_;
+    std::unique_ptr<int16_t[], Free> samples_;
 };
 
 }  // namespace host::audio

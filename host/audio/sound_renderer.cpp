@@ -1,13 +1,16 @@
 #include "host/audio/sound_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <new>
 #include <map>
+#include <new>
 #include <numeric>
 #include <set>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,16 +22,45 @@
 namespace host::audio {
 namespace {
 
-// The frame grid of a rendering: every source is sampled at the frames j / rate of its own time.
+// The renderings one pass makes of the same span: mono, stereo, or both from one reading of the
+// sources.
+constexpr int kMaxRenderings = 2;
+
+// The frame grid of a pass: every source is sampled at the frames j / rate of its own time, for
+// each of `count` renderings with its own channel count.
 struct Grid {
     int64_t rate;
-    int channels;
+    int count;
+    std::array<int, kMaxRenderings> channels;
 };
 
-size_t Samples(int64_t frames, const Grid& grid)
+size_t Samples(int64_t frames, int channels)
 {
-    return static_cast<size_t>(frames) * static_cast<size_t>(grid.channels);
+    return static_cast<size_t>(frames) * static_cast<size_t>(channels);
 }
+
+size_t Samples(int64_t frames, const Grid& grid, int r)
+{
+    return Samples(frames, grid.channels[static_cast<size_t>(r)]);
+}
+
+// The mixes of a span, one for each rendering of the pass.
+struct Mixes {
+    std::array<std::span<float>, kMaxRenderings> of{};
+
+    // Frames [at, at + frames) of every mix (to its end without `frames`).
+    Mixes Part(const Grid& grid, int64_t at, int64_t frames = -1) const
+    {
+        Mixes part;
+        for (int r = 0; r < grid.count; ++r) {
+            const std::span<float> mix = of[static_cast<size_t>(r)];
+            part.of[static_cast<size_t>(r)] =
+                frames < 0 ? mix.subspan(Samples(at, grid, r))
+                           : mix.subspan(Samples(at, grid, r), Samples(frames, grid, r));
+        }
+        return part;
+    }
+};
 
 // The most clips one rendering may play, counting a clip once for every place its composition is
 // nested in: enough for any real project, and a bound on projects that nest a shared composition
@@ -43,11 +75,12 @@ struct SpanKey {
     friend auto operator<=>(const SpanKey&, const SpanKey&) = default;
 };
 
-// A rendered span of a shared timeline, with its memory held against the budget.
+// A rendered span of a shared timeline, for each rendering of the pass, with its memory held
+// against the budget.
 struct KeptSpan {
     explicit KeptSpan(SoundBudget* budget) : lease(budget) {}
     BudgetLease lease;
-    std::vector<float> sound;
+    std::array<std::vector<float>, kMaxRenderings> sound;
 };
 
 // What one rendering shares between its sources: the grid, the budget every buffer is reserved
@@ -98,19 +131,75 @@ void FindShared(const SoundSource& source, std::set<const SoundTimeline*>& seen,
     }
 }
 
+// mix[i] += sound[i], four at a time on SSE2 (the same additions, each rounded alone).
 void AddInto(std::span<float> mix, std::span<const float> sound)
 {
-    for (size_t i = 0; i < sound.size(); ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= sound.size(); i += 4) {
+        _mm_storeu_ps(mix.data() + i, _mm_add_ps(_mm_loadu_ps(mix.data() + i), _mm_loadu_ps(sound.data() + i)));
+    }
+#endif
+    for (; i < sound.size(); ++i) {
         mix[i] += sound[i];
     }
 }
 
-SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, RenderContext& context,
-                      std::span<float> mix, int depth);
+// Adds one channel's sound to channel `channel` of an interleaved mix of `channels` channels.
+void AddChannelInto(std::span<float> mix, int channels, int channel, std::span<const float> sound)
+{
+    const size_t width = static_cast<size_t>(channels);
+    float* to = mix.data() + channel;
+    for (size_t i = 0; i < sound.size(); ++i) {
+        to[i * width] += sound[i];
+    }
+}
 
-// Adds the file's sound at grid frames [first, first + count) to `mix`.
+// A resampling that is long enough to be worth a thread of its own.
+constexpr int64_t kThreadedResampleFrames = 65536;
+
+// Resamples each of `inputs` (one channel each) into the output of the same index, the channels
+// at once on their own threads when they are long. A channel resampled alone gives exactly the
+// frames it gives among others in one resampler, so the split changes no sample.
+SoundStatus ResampleChannels(int64_t inRate, int64_t outRate, std::span<const std::vector<float>> inputs,
+                             int64_t skip, int64_t want, std::span<std::vector<float>> outputs)
+{
+    std::vector<SoundStatus> statuses(inputs.size());
+    auto job = [&](size_t j) {
+        statuses[j] = detail::Resample(inRate, outRate, 1, inputs[j], skip, want, outputs[j]);
+    };
+    std::vector<std::thread> threads;
+    const bool threaded = inputs.size() > 1 &&
+                          static_cast<int64_t>(inputs[0].size()) >= kThreadedResampleFrames;
+    size_t j = 1;
+    for (; threaded && j < inputs.size(); ++j) {
+        try {
+            threads.emplace_back(job, j);
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: the rest are resampled here
+        }
+    }
+    job(0);
+    for (; j < inputs.size(); ++j) {
+        job(j);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const SoundStatus& status : statuses) {
+        if (!status.ok()) {
+            return status;
+        }
+    }
+    return SoundStatus::Ok();
+}
+
+SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, RenderContext& context,
+                      const Mixes& mix, int depth);
+
+// Adds the file's sound at grid frames [first, first + count) to each mix.
 SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderContext& context,
-                    std::span<float> mix)
+                    const Mixes& mix)
 {
     const Grid& grid = context.grid;
     std::unique_ptr<SoundFile::Reader>& reader = context.readers[&file];
@@ -125,15 +214,20 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
     BudgetLease lease(context.budget);
     const std::string what = "'" + file.path() + "': rendering buffers";
 
-    // The file's frames [from, to), mapped to the grid's channels, with silence outside the file,
-    // given to `take(frame, mapped)` a block at a time.
-    std::vector<float> mappedBlock;
+    // The file's frames [from, to), read once and mapped to each rendering's channels, with
+    // silence outside the file, given to `take(rendering, frame, mapped)` a block at a time. A
+    // file with the rendering's own channel count is taken as it is read (mapping would copy it).
+    std::array<std::vector<float>, kMaxRenderings> mappedBlock;
     auto mapped = [&](int64_t from, int64_t to, auto take) -> SoundStatus {
         const int64_t lo = std::max<int64_t>(from, 0);
         const int64_t hi = std::min(to, fileFrames);
-        if (lo < hi && mappedBlock.empty()) {
-            SoundStatus made = MakeBuffer(lease, Samples(std::min(hi - lo, kReadBlockFrames), grid),
-                                          what, mappedBlock);
+        for (int r = 0; r < grid.count && lo < hi; ++r) {
+            std::vector<float>& block = mappedBlock[static_cast<size_t>(r)];
+            if (file.channels() == grid.channels[static_cast<size_t>(r)] || !block.empty()) {
+                continue;
+            }
+            SoundStatus made =
+                MakeBuffer(lease, Samples(std::min(hi - lo, kReadBlockFrames), grid, r), what, block);
             if (!made.ok()) {
                 return made;
             }
@@ -145,10 +239,17 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
             if (!read.ok()) {
                 return read;
             }
-            const std::span<float> block = std::span<float>(mappedBlock).first(Samples(n, grid));
-            detail::MapChannels(frames, n, file.leftWeights(), file.rightWeights(), grid.channels,
-                                block);
-            take(at, std::span<const float>(block));
+            for (int r = 0; r < grid.count; ++r) {
+                const int channels = grid.channels[static_cast<size_t>(r)];
+                if (file.channels() == channels) {
+                    take(r, at, frames.first(Samples(n, channels)));
+                    continue;
+                }
+                const std::span<float> block =
+                    std::span<float>(mappedBlock[static_cast<size_t>(r)]).first(Samples(n, channels));
+                detail::MapChannels(frames, n, file.leftWeights(), file.rightWeights(), channels, block);
+                take(r, at, std::span<const float>(block));
+            }
         }
         return SoundStatus::Ok();
     };
@@ -159,8 +260,8 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
         if (lo >= hi) {
             return SoundStatus::Ok();
         }
-        return mapped(lo, hi, [&](int64_t at, std::span<const float> sound) {
-            AddInto(mix.subspan(Samples(at - first, grid)), sound);
+        return mapped(lo, hi, [&](int r, int64_t at, std::span<const float> sound) {
+            AddInto(mix.of[static_cast<size_t>(r)].subspan(Samples(at - first, grid, r)), sound);
         });
     }
 
@@ -182,35 +283,61 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
     const int64_t inEnd = FirstFrameAtOrAfter(SoundTime{hi, grid.rate}, fileRate) + margin;
     const int64_t outFirst = inFirst / inBlock * outBlock;  // grid frame of the first output
 
-    std::vector<float> input;
-    status = MakeBuffer(lease, Samples(inEnd - inFirst, grid), what, input);
+    // Every channel of every rendering is resampled on its own, from its own input: channel
+    // `c` of rendering `r` is job first[r] + c.
+    std::array<size_t, kMaxRenderings> firstJob{};
+    size_t jobs = 0;
+    for (int r = 0; r < grid.count; ++r) {
+        firstJob[static_cast<size_t>(r)] = jobs;
+        jobs += static_cast<size_t>(grid.channels[static_cast<size_t>(r)]);
+    }
+    std::vector<std::vector<float>> inputs(jobs);
+    for (size_t j = 0; j < jobs && status.ok(); ++j) {
+        status = MakeBuffer(lease, Samples(inEnd - inFirst, 1), what, inputs[j]);
+    }
     if (status.ok()) {
-        status = mapped(inFirst, inEnd, [&](int64_t at, std::span<const float> sound) {
-            std::copy(sound.begin(), sound.end(), input.begin() + static_cast<ptrdiff_t>(Samples(at - inFirst, grid)));
+        status = mapped(inFirst, inEnd, [&](int r, int64_t at, std::span<const float> sound) {
+            const int channels = grid.channels[static_cast<size_t>(r)];
+            const size_t width = static_cast<size_t>(channels);
+            const size_t frames = sound.size() / width;
+            for (int c = 0; c < channels; ++c) {
+                float* to = inputs[firstJob[static_cast<size_t>(r)] + static_cast<size_t>(c)].data() +
+                            (at - inFirst);
+                for (size_t i = 0; i < frames; ++i) {
+                    to[i] = sound[i * width + static_cast<size_t>(c)];
+                }
+            }
         });
     }
     if (!status.ok()) {
         return status;
     }
-    std::vector<float> output;
-    status = lease.Add(Samples(hi - lo, grid) * sizeof(float), what);
+    std::vector<std::vector<float>> outputs(jobs);
+    status = lease.Add(static_cast<uint64_t>(jobs) * Samples(hi - lo, 1) * sizeof(float), what);
     if (status.ok()) {
-        status = detail::Resample(fileRate, grid.rate, grid.channels, input, lo - outFirst, hi - lo,
-                                  output);
+        status = ResampleChannels(fileRate, grid.rate, inputs, lo - outFirst, hi - lo, outputs);
     }
-    if (status.ok() && output.size() < Samples(hi - lo, grid)) {
-        status = SoundStatus::Fail(SoundError::ResampleFailed,
-                                   "resampling from " + std::to_string(fileRate) + " Hz to " +
-                                       std::to_string(grid.rate) + " Hz gave " +
-                                       std::to_string(output.size() / Samples(1, grid)) + " of " +
-                                       std::to_string(hi - lo) + " frames");
+    for (size_t j = 0; j < jobs && status.ok(); ++j) {
+        if (outputs[j].size() < Samples(hi - lo, 1)) {
+            status = SoundStatus::Fail(SoundError::ResampleFailed,
+                                       "resampling from " + std::to_string(fileRate) + " Hz to " +
+                                           std::to_string(grid.rate) + " Hz gave " +
+                                           std::to_string(outputs[j].size()) + " of " +
+                                           std::to_string(hi - lo) + " frames");
+        }
     }
     if (!status.ok()) {
         return status.code == SoundError::OutOfMemory
                    ? status
                    : SoundStatus::Fail(status.code, "'" + file.path() + "': " + status.message);
     }
-    AddInto(mix.subspan(Samples(lo - first, grid)), output);
+    for (int r = 0; r < grid.count; ++r) {
+        const int channels = grid.channels[static_cast<size_t>(r)];
+        const std::span<float> to = mix.of[static_cast<size_t>(r)].subspan(Samples(lo - first, grid, r));
+        for (int c = 0; c < channels; ++c) {
+            AddChannelInto(to, channels, c, outputs[firstJob[static_cast<size_t>(r)] + static_cast<size_t>(c)]);
+        }
+    }
     return SoundStatus::Ok();
 }
 
@@ -252,7 +379,7 @@ SoundStatus CheckClip(const SoundClip& clip, const std::string& place)
 
 // Adds the timeline's sound at grid frames [first, first + count) to `mix`.
 SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t count,
-                        RenderContext& context, std::span<float> mix, int depth)
+                        RenderContext& context, const Mixes& mix, int depth)
 {
     const Grid& grid = context.grid;
     const std::string owner = timeline.name.empty() ? "timeline" : "'" + timeline.name + "'";
@@ -299,9 +426,7 @@ SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t co
                                          "often?");
         }
         status = AddSource(clip.source, clipLo, clipHi - clipLo, context,
-                           mix.subspan(Samples(clipLo + offset - first, grid),
-                                       Samples(clipHi - clipLo, grid)),
-                           depth + 1);
+                           mix.Part(grid, clipLo + offset - first, clipHi - clipLo), depth + 1);
         if (!status.ok()) {
             return SoundStatus::Fail(status.code, place + ": " + status.message);
         }
@@ -310,7 +435,7 @@ SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t co
 }
 
 SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, RenderContext& context,
-                      std::span<float> mix, int depth)
+                      const Mixes& mix, int depth)
 {
     if (const SoundFile* file = source.file()) {
         return AddFile(*file, first, count, context, mix);
@@ -328,23 +453,28 @@ SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, R
     if (it == context.kept.end()) {
         auto kept = std::make_unique<KeptSpan>(context.budget);
         const std::string owner = timeline->name.empty() ? "timeline" : "'" + timeline->name + "'";
-        SoundStatus status =
-            MakeBuffer(kept->lease, Samples(count, context.grid), owner + ": a shared rendering",
-                       kept->sound);
+        Mixes sound;
+        SoundStatus status = SoundStatus::Ok();
+        for (int r = 0; r < context.grid.count && status.ok(); ++r) {
+            std::vector<float>& buffer = kept->sound[static_cast<size_t>(r)];
+            status = MakeBuffer(kept->lease, Samples(count, context.grid, r),
+                                owner + ": a shared rendering", buffer);
+            sound.of[static_cast<size_t>(r)] = buffer;
+        }
         if (status.ok()) {
-            status = AddTimeline(*timeline, first, count, context, kept->sound, depth);
+            status = AddTimeline(*timeline, first, count, context, sound, depth);
         }
         if (!status.ok()) {
             return status;
         }
         it = context.kept.emplace(key, std::move(kept)).first;
     }
-    AddInto(mix, it->second->sound);
+    for (int r = 0; r < context.grid.count; ++r) {
+        AddInto(mix.of[static_cast<size_t>(r)], it->second->sound[static_cast<size_t>(r)]);
+    }
     return SoundStatus::Ok();
 }
 
-// Frames mixed and converted at a time when nothing is resampled.
-constexpr int64_t kMixBlockFrames = 65536;
 
 // s = round(x * 32768), halves away from zero, clipped to [-32768, 32767]; NaN gives 0. Worked in
 // float, where every step is exact: x * 32768 only moves the exponent, the value is clipped
@@ -394,16 +524,18 @@ void ToPcm16(std::span<const float> in, std::span<int16_t> out)
 }
 
 SoundStatus CheckRequest(const SoundSource& source, SoundTime start, SoundTime duration,
-                         int64_t rate, int channels, int64_t& frames)
+                         int64_t rate, std::span<const int> channelCounts, int64_t& frames)
 {
     if (rate < 1 || rate > kMaxSampleRate) {
         return SoundStatus::Fail(SoundError::UnsupportedFormat,
                                  "sample rate " + std::to_string(rate) + " Hz is outside 1.." +
                                      std::to_string(kMaxSampleRate) + " Hz");
     }
-    if (channels != 1 && channels != 2) {
-        return SoundStatus::Fail(SoundError::UnsupportedFormat,
-                                 std::to_string(channels) + " channels requested; 1 or 2 are made");
+    for (int channels : channelCounts) {
+        if (channels != 1 && channels != 2) {
+            return SoundStatus::Fail(SoundError::UnsupportedFormat,
+                                     std::to_string(channels) + " channels requested; 1 or 2 are made");
+        }
     }
     SoundStatus status = CheckTime(start, "span start");
     if (status.ok()) {
@@ -429,44 +561,63 @@ SoundStatus CheckRequest(const SoundSource& source, SoundTime start, SoundTime d
     return SoundStatus::Ok();
 }
 
-// Renders into `out`, which `allocate` sizes once the frame count is known.
+// Renders the span once for each of `channelCounts` (one or two renderings) in one pass, into
+// the samples `allocate(rendering, frames)` gives once the frame count is known.
 template <typename Allocate>
 SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime duration,
-                       int64_t rate, int channels, SoundBudget* budget, Allocate allocate)
+                       int64_t rate, std::span<const int> channelCounts, SoundBudget* budget,
+                       Allocate allocate)
 {
     int64_t frames = 0;
-    SoundStatus status = CheckRequest(source, start, duration, rate, channels, frames);
+    SoundStatus status = CheckRequest(source, start, duration, rate, channelCounts, frames);
     if (!status.ok()) {
         return status;
     }
     RenderContext context;
-    context.grid = Grid{rate, channels};
+    context.grid = Grid{rate, static_cast<int>(channelCounts.size()), {}};
+    std::copy(channelCounts.begin(), channelCounts.end(), context.grid.channels.begin());
+    const Grid& grid = context.grid;
     context.budget = budget;
     std::set<const SoundTimeline*> seen;
     bool resampled = false;
     FindShared(source, seen, context.shared, 0, rate, resampled);
     const int64_t first = NearestFrame(start, rate);
+    size_t samples = 0;
+    for (int channels : channelCounts) {
+        samples += Samples(frames, channels);
+    }
     try {
         BudgetLease lease(budget);
-        std::vector<float> mix;
+        std::array<std::vector<float>, kMaxRenderings> mixes;
         // Without resampling every frame depends only on the sources' frames at its own time, so
         // the rendering is mixed and converted a block at a time, each block the same as it
         // would be in a mix of the whole span. A resampled file is rendered over the whole span
         // at once, its filter running through it without a break.
         const int64_t block = resampled ? frames : std::min(frames, kMixBlockFrames);
-        status = MakeBuffer(lease, Samples(block, context.grid), "the mix of the rendering", mix);
+        for (int r = 0; r < grid.count && status.ok(); ++r) {
+            status = MakeBuffer(lease, Samples(block, grid, r), "the mix of the rendering",
+                                mixes[static_cast<size_t>(r)]);
+        }
         if (status.ok()) {
             // The rendered samples are held alongside the mix while it is converted.
-            status = lease.Add(Samples(frames, context.grid) * sizeof(int16_t), "the rendered samples");
+            status = lease.Add(samples * sizeof(int16_t), "the rendered samples");
         }
         if (!status.ok()) {
             return status;
         }
-        const std::span<int16_t> out = allocate(frames);
+        std::array<std::span<int16_t>, kMaxRenderings> out;
+        for (int r = 0; r < grid.count; ++r) {
+            out[static_cast<size_t>(r)] = allocate(r, frames);
+        }
         for (int64_t at = 0; at < frames; at += block) {
             const int64_t count = std::min(block, frames - at);
-            const std::span<float> part = std::span<float>(mix).first(Samples(count, context.grid));
-            std::fill(part.begin(), part.end(), 0.0f);
+            Mixes part;
+            for (int r = 0; r < grid.count; ++r) {
+                const std::span<float> mix =
+                    std::span<float>(mixes[static_cast<size_t>(r)]).first(Samples(count, grid, r));
+                std::fill(mix.begin(), mix.end(), 0.0f);
+                part.of[static_cast<size_t>(r)] = mix;
+            }
             // The bounds on shared renderings and on clips played hold for each block.
             context.kept.clear();
             context.clipRenders = 0;
@@ -474,37 +625,26 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
             if (!status.ok()) {
                 return status;
             }
-            ToPcm16(part, out.subspan(Samples(at, context.grid), part.size()));
+            for (int r = 0; r < grid.count; ++r) {
+                const std::span<const float> mix = part.of[static_cast<size_t>(r)];
+                ToPcm16(mix, out[static_cast<size_t>(r)].subspan(Samples(at, grid, r), mix.size()));
+            }
         }
     } catch (const std::bad_alloc&) {
+        std::string counts;
+        for (int channels : channelCounts) {
+            counts += (counts.empty() ? "" : " and ") + std::to_string(channels);
+        }
         return SoundStatus::Fail(SoundError::OutOfMemory,
                                  "not enough memory to render " + std::to_string(frames) +
-                                     " frames of " + std::to_string(channels) + " channels");
+                                     " frames of " + counts + " channels");
     }
     return SoundStatus::Ok();
 }
 
-}  // namespace
-
-SoundStatus Render(const SoundSource& source, SoundTime start, SoundTime duration, int64_t rate,
-                   int channels, std::vector<int16_t>& out, SoundBudget* budget)
+// Checks that `format` is one the renderer makes, whatever its channel count.
+SoundStatus CheckFormat(const SoundFormat& format)
 {
-    out.clear();
-    SoundStatus status = RenderInto(source, start, duration, rate, channels, budget, [&](int64_t frames) {
-        out.resize(static_cast<size_t>(frames) * static_cast<size_t>(channels));
-        return std::span<int16_t>(out);
-    });
-    if (!status.ok()) {
-        out.clear();
-    }
-    return status;
-}
-
-SoundStatus RenderSound(const SoundSource& source, SoundTime start, SoundTime duration,
-                        const SoundFormat& format, std::unique_ptr<SoundData>& out,
-                        SoundBudget* budget)
-{
-    out.reset();
     if (format.encoding != SoundEncoding::SignedPcm || format.bytesPerSample != 2) {
         return SoundStatus::Fail(
             SoundError::UnsupportedFormat,
@@ -519,14 +659,70 @@ SoundStatus RenderSound(const SoundSource& source, SoundTime start, SoundTime du
                                      " Hz is not a whole number of frames per second in 1.." +
                                      std::to_string(kMaxSampleRate));
     }
+    return SoundStatus::Ok();
+}
+
+}  // namespace
+
+SoundStatus Render(const SoundSource& source, SoundTime start, SoundTime duration, int64_t rate,
+                   int channels, std::vector<int16_t>& out, SoundBudget* budget)
+{
+    out.clear();
+    const int counts[] = {channels};
+    SoundStatus status = RenderInto(source, start, duration, rate, counts, budget, [&](int, int64_t frames) {
+        out.resize(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+        return std::span<int16_t>(out);
+    });
+    if (!status.ok()) {
+        out.clear();
+    }
+    return status;
+}
+
+SoundStatus RenderSound(const SoundSource& source, SoundTime start, SoundTime duration,
+                        const SoundFormat& format, std::unique_ptr<SoundData>& out,
+                        SoundBudget* budget)
+{
+    out.reset();
+    SoundStatus status = CheckFormat(format);
+    if (!status.ok()) {
+        return status;
+    }
     std::unique_ptr<SoundData> data;
-    SoundStatus status = RenderInto(source, start, duration, static_cast<int64_t>(rate),
-                                    format.channels, budget, [&](int64_t frames) {
-                                        data = std::make_unique<SoundData>(format, frames);
-                                        return data->samples();
-                                    });
+    const int counts[] = {format.channels};
+    status = RenderInto(source, start, duration, static_cast<int64_t>(format.sampleRate), counts,
+                        budget, [&](int, int64_t frames) {
+                            data = std::make_unique<SoundData>(format, frames);
+                            return data->samples();
+                        });
     if (status.ok()) {
         out = std::move(data);
+    }
+    return status;
+}
+
+SoundStatus RenderMonoAndStereo(const SoundSource& source, SoundTime start, SoundTime duration,
+                                const SoundFormat& format, std::unique_ptr<SoundData>& mono,
+                                std::unique_ptr<SoundData>& stereo, SoundBudget* budget)
+{
+    mono.reset();
+    stereo.reset();
+    SoundStatus status = CheckFormat(format);
+    if (!status.ok()) {
+        return status;
+    }
+    std::array<std::unique_ptr<SoundData>, kMaxRenderings> data;
+    const int counts[] = {1, 2};
+    status = RenderInto(source, start, duration, static_cast<int64_t>(format.sampleRate), counts,
+                        budget, [&](int r, int64_t frames) {
+                            SoundFormat made = format;
+                            made.channels = counts[r];
+                            data[static_cast<size_t>(r)] = std::make_unique<SoundData>(made, frames);
+                            return data[static_cast<size_t>(r)]->samples();
+                        });
+    if (status.ok()) {
+        mono = std::move(data[0]);
+        stereo = std::move(data[1]);
     }
     return status;
 }

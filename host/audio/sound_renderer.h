@@ -11,6 +11,8 @@
 // A file at the requested rate is copied, so its samples come out bit-exact; a file at another rate
 // is resampled (see resampler.h) over the part the span needs plus a margin on each side, so the
 // filter has settled at the span's edges and a span rendered in pieces matches one rendered whole.
+// Each channel is resampled on its own, the channels of a long span at once on threads of their
+// own; that gives the samples of one resampler for all channels.
 // Channels are mapped as channel_map.h describes. A timeline sums its audible clips in float,
 // nested timelines included (at most kMaxNesting deep, which also stops a timeline that contains
 // itself). A timeline that several clips play (a composition nested in several places) is rendered
@@ -39,6 +41,10 @@
 namespace host::audio {
 
 inline constexpr int kMaxNesting = 32;
+// Frames mixed and converted at a time when nothing is resampled: small enough that a block of
+// every rendering of a pass and the file frames read for it stay in a core's cache.
+inline constexpr int64_t kMixBlockFrames = 16384;
+
 // The longest rendering, in frames: what a 32-bit sample count can hold.
 inline constexpr int64_t kMaxRenderFrames = 2147483647;
 
@@ -53,5 +59,13 @@ SoundStatus Render(const SoundSource& source, SoundTime start, SoundTime duratio
 SoundStatus RenderSound(const SoundSource& source, SoundTime start, SoundTime duration,
                         const SoundFormat& format, std::unique_ptr<SoundData>& out,
                         SoundBudget* budget = nullptr);
+
+// The span in mono and in stereo at once, in `format` (its channel count aside), from one pass
+// over the sources: each file is read and decoded once for both, and each rendering has exactly
+// the samples RenderSound gives it alone. Every buffer of both is reserved from `budget` together.
+// On failure both are null.
+SoundStatus RenderMonoAndStereo(const SoundSource& source, SoundTime start, SoundTime duration,
+                                const SoundFormat& format, std::unique_ptr<SoundData>& mono,
+                                std::unique_ptr<SoundData>& stereo, SoundBudget* budget = nullptr);
 
 }  // namespace host::audio

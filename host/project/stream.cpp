@@ -80,6 +80,14 @@ void InsertKeyframes(Stream& stream, std::span<const Keyframe> added)
     if (added.empty()) {
         return;
     }
+    // Keys added in time order after every key there is (as a plug-in writes a whole run) are
+    // appended as they are.
+    if (std::adjacent_find(added.begin(), added.end(),
+                           [](const Keyframe& a, const Keyframe& b) { return !Earlier(a, b); }) == added.end() &&
+        (stream.keyframes.empty() || Earlier(stream.keyframes.back(), added.front()))) {
+        stream.keyframes.insert(stream.keyframes.end(), added.begin(), added.end());
+        return;
+    }
     // Sort the added keys stably and keep the last of each instant.
     std::vector<Keyframe> batch(added.begin(), added.end());
     std::stable_sort(batch.begin(), batch.end(), Earlier);

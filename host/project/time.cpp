@@ -91,6 +91,14 @@ std::optional<Time> MultiplyAdd(Time t, Ratio factor, Time offset, uint32_t scal
     if (!IsValid(t) || !IsValid(offset) || factor.num == 0 || factor.den == 0) {
         return std::nullopt;
     }
+    // The usual case, a layer at its own speed on its composition's scale, is a sum of values:
+    // exact at that scale, so no rounding can change it.
+    if (factor.num == factor.den && t.scale == scale && offset.scale == scale) {
+        const int64_t sum = int64_t{t.value} + offset.value;
+        if (sum >= std::numeric_limits<int32_t>::min() && sum <= std::numeric_limits<int32_t>::max()) {
+            return Time{static_cast<int32_t>(sum), scale};
+        }
+    }
     // t.value/t.scale * num/den + offset.value/offset.scale over one denominator: each product has
     // at most three 32-bit factors, so nothing here can overflow 128 bits.
     Int128 num = Int128{t.value} * factor.num * offset.scale + Int128{offset.value} * t.scale * factor.den;
@@ -104,7 +112,15 @@ std::optional<Time> SubtractDivide(Time t, Time offset, Ratio factor, uint32_t s
     if (!IsValid(t) || !IsValid(offset) || factor.num == 0 || factor.den == 0) {
         return std::nullopt;
     }
-    Int128 num = (Int128{t.value} * offset.scale - Int128{offset.value} * t.scale) * factor.den;
+    // The usual case again: a difference of values, exact at the common scale.
+    if (factor.num == factor.den && t.scale == scale && offset.scale == scale) {
+        const int64_t difference = int64_t{t.value} - offset.value;
+        if (difference >= std::numeric_limits<int32_t>::min() &&
+            difference <= std::numeric_limits<int32_t>::max()) {
+            return Time{static_cast<int32_t>(difference), scale};
+        }
+    }
+        Int128 num = (Int128{t.value} * offset.scale - Int128{offset.value} * t.scale) * factor.den;
     Int128 den = Int128{t.scale} * offset.scale * factor.num;
     return detail::ToTime(MakeExact(num, den), scale, rounding);
 }

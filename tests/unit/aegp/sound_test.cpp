@@ -80,7 +80,7 @@ TEST_F(SoundTest, ACompositionMixesItsSoundLayersAtTheirTimes)
 TEST_F(SoundTest, RefusesBadRequestsAndWhatExceedsTheBudget)
 {
     AEGP_SoundDataH sound = nullptr;
-    const A_Time start{0, 1}, second{1, 1}, longer{3, 1};
+    const A_Time start{0, 1}, second{1, 1}, longer{6, 1};
     struct Case {
         const char* item;
         AEGP_SoundDataFormat format;
@@ -93,8 +93,8 @@ TEST_F(SoundTest, RefusesBadRequestsAndWhatExceedsTheBudget)
         {"stereo.wav", {44100.5, AEGP_SoundEncoding_SIGNED_PCM, 2, 2}, &second, A_Err_PARAMETER},
         {"Sounds", {44100, AEGP_SoundEncoding_SIGNED_PCM, 2, 2}, &second, A_Err_PARAMETER},
         {"missing.wav", {44100, AEGP_SoundEncoding_SIGNED_PCM, 2, 2}, &second, A_Err_GENERIC},
-        // 3 s of stereo is 529200 bytes, and its mix twice that: with the decoded file, beyond the
-        // budget.
+        // 6 s of stereo is 1058400 bytes: with its mix (a block of 131072) and the decoded file,
+        // beyond the budget.
         {"stereo.wav", {44100, AEGP_SoundEncoding_SIGNED_PCM, 2, 2}, &longer, A_Err_ALLOC},
     };
     for (const Case& c : cases) {
@@ -103,6 +103,58 @@ TEST_F(SoundTest, RefusesBadRequestsAndWhatExceedsTheBudget)
             << c.item;
         EXPECT_EQ(sound, nullptr);
     }
+    EXPECT_TRUE(ObjectLeaks().empty());
+}
+
+// A mono rendering is made with the stereo one of its span, which the next stereo request of the
+// same sound takes; every other sequence of requests and edits gets what a rendering alone gives.
+TEST_F(SoundTest, AStereoRequestAfterAMonoOneGetsWhatARenderingAloneGives)
+{
+    const A_Time start{2, 1}, span{1, 1}, other{9, 4};
+    const std::vector<int16_t> alone = Render("Main", start, span, 2, 44100);
+    const std::vector<int16_t> otherAlone = Render("Main", other, span, 2, 44100);
+    const std::vector<int16_t> mono = Render("Main", start, span, 1, 44100);
+    EXPECT_EQ(Render("Main", start, span, 2, 44100), alone);
+    EXPECT_EQ(Render("Main", start, span, 1, 44100), mono);
+    EXPECT_EQ(Render("Main", other, span, 2, 44100), otherAlone);
+    Render("Main", start, span, 1, 44100);
+    EXPECT_EQ(Render("stereo.wav", {11025, 44100}, {11025, 44100}, 2, 11025), StereoFrames(11025, 11025));
+    EXPECT_EQ(Render("Main", start, span, 2, 44100), alone);
+    // The layers change between the two requests: the stereo rendering is the new sound's.
+    Render("Main", start, span, 1, 44100);
+    std::string error;
+    ASSERT_TRUE(host_->DeleteLayer(6, 0, error)) << error;  // "Beat", the only one heard there
+    EXPECT_EQ(Render("Main", start, span, 2, 44100), std::vector<int16_t>(2 * 44100, 0));
+    EXPECT_TRUE(ObjectLeaks().empty());
+}
+
+// The stereo rendering waiting beside a mono one is counted against the memory limit and given
+// up when the room is needed.
+TEST_F(SoundTest, TheWaitingStereoRenderingGivesWayToWhatNeedsItsRoom)
+{
+    const AEGP_SoundDataFormat format{44100.0, AEGP_SoundEncoding_SIGNED_PCM, 2, 1};
+    const A_Time start{0, 1}, second{1, 1};
+    AEGP_SoundDataH mono = nullptr;
+    ASSERT_EQ(item_->AEGP_RenderNewItemSoundData(Item("stereo.wav"), &start, &second, &format, &mono),
+              A_Err_NONE);
+    // In use: the kept decoded file (352808 bytes: a frame more than the header gives, to see its
+    // end) and the mono rendering (88200); the waiting stereo one (176400) goes before a block is
+    // refused.
+    AEGP_MemHandle block = nullptr;
+    EXPECT_EQ(memory_->AEGP_NewMemHandle(plugin_, "Too Big", 1500000, 0, &block), A_Err_ALLOC);
+    ASSERT_FALSE(diagnostics_.empty());
+    EXPECT_EQ(diagnostics_.back(),
+              "AEGP_NewMemHandle: \"Too Big\" of 1500000 bytes does not fit: 441008 of 1500000 bytes "
+              "are in use");
+    ASSERT_EQ(memory_->AEGP_NewMemHandle(plugin_, "All The Rest", 1500000 - 441008, 0, &block), A_Err_NONE);
+    // The stereo rendering was given up: asked for now, it is rendered and does not fit.
+    AEGP_SoundDataFormat stereoFormat = format;
+    stereoFormat.num_channelsL = 2;
+    AEGP_SoundDataH stereo = nullptr;
+    EXPECT_EQ(item_->AEGP_RenderNewItemSoundData(Item("stereo.wav"), &start, &second, &stereoFormat, &stereo),
+              A_Err_ALLOC);
+    EXPECT_EQ(memory_->AEGP_FreeMemHandle(block), A_Err_NONE);
+    EXPECT_EQ(sound_->AEGP_DisposeSoundData(mono), A_Err_NONE);
     EXPECT_TRUE(ObjectLeaks().empty());
 }
 

@@ -165,11 +165,12 @@ TEST(LongFileBudget, ASecondOfALongFileNeedsOnlyItsOwnBuffers)
     std::vector<int16_t> out;
     const SoundStatus status = Render(source, SoundTime{300000, 44100}, SoundTime{1, 1}, 44100, 2, out, &budget);
     ASSERT_TRUE(status.ok()) << status.message;
-    // At the peak: the second's mix, the reading block and the second mapped to the rendering's
-    // channels, all floats, and the rendered samples.
+    // At the peak: a block of the mix and the reading block, both floats, and the rendered samples
+    // (a stereo file is mixed into a stereo rendering as it is read, with no mapped copy).
     const uint64_t second = 44100 * 2;
+    const uint64_t mix = static_cast<uint64_t>(kMixBlockFrames) * 2;
     const uint64_t block = static_cast<uint64_t>(kReadBlockFrames) * 2;
-    EXPECT_EQ(budget.peak, (2 * second + block) * sizeof(float) + second * sizeof(int16_t));
+    EXPECT_EQ(budget.peak, (mix + block) * sizeof(float) + second * sizeof(int16_t));
     EXPECT_EQ(budget.used, 0u);
 }
 

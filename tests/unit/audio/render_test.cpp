@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "host/audio/resampler.h"
 #include "host/audio/sound_renderer.h"
 #include "sound_fixture.h"
 
@@ -273,6 +275,99 @@ TEST(Render, SpanRenderedInPiecesMatchesItRenderedWhole)
             ASSERT_EQ(whole[i], 0) << "sample " << i;
         }
     }
+}
+
+// The renderer resamples each channel on its own (on its own thread): that is only right while a
+// channel alone gives exactly the frames it gives beside another in one resampler.
+TEST(Render, AChannelResampledAloneIsTheSameAsBesideAnother)
+{
+    for (int64_t rate : {48000, 22050}) {
+        SCOPED_TRACE(rate);
+        const std::vector<int16_t> noise = NoiseShorts(2 * 50000, 4);
+        std::vector<float> both(noise.size());
+        std::vector<float> left(noise.size() / 2);
+        std::vector<float> right(noise.size() / 2);
+        for (size_t i = 0; i < left.size(); ++i) {
+            left[i] = both[2 * i] = static_cast<float>(noise[2 * i]) / 32768.0f;
+            right[i] = both[2 * i + 1] = static_cast<float>(noise[2 * i + 1]) / 32768.0f;
+        }
+        std::vector<float> stereo, alone[2];
+        ASSERT_TRUE(detail::Resample(rate, 44100, 2, both, 300, 40000, stereo).ok());
+        ASSERT_TRUE(detail::Resample(rate, 44100, 1, left, 300, 40000, alone[0]).ok());
+        ASSERT_TRUE(detail::Resample(rate, 44100, 1, right, 300, 40000, alone[1]).ok());
+        ASSERT_EQ(stereo.size(), 2u * 40000);
+        for (size_t i = 0; i < 40000; ++i) {
+            for (size_t c = 0; c < 2; ++c) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(stereo[2 * i + c]), std::bit_cast<uint32_t>(alone[c][i]))
+                    << "frame " << i << " channel " << c;
+            }
+        }
+    }
+}
+
+// Mono and stereo rendered in one pass, from files copied, mapped and resampled and from a
+// timeline whose clips overlap and share a nested timeline, are the renderings made alone.
+TEST(Render, MonoAndStereoInOnePassAreTheRenderingsMadeAlone)
+{
+    TempDir dir;
+    struct FileCase {
+        const char* name;
+        int format;
+        int rate;
+        int channels;
+    };
+    const FileCase files[] = {
+        {"stereo.wav", kWav16, 44100, 2},   {"down.wav", kWavFloat, 48000, 2},
+        {"mono.wav", kWav16, 22050, 1},     {"six.wav", kWav16, 48000, 6},
+        {"loud.wav", kWavFloat, 44100, 2},
+    };
+    std::vector<std::pair<std::string, SoundSource>> sources;
+    std::vector<std::shared_ptr<const SoundFile>> opened;
+    for (const FileCase& f : files) {
+        const std::string path = dir.File(f.name);
+        const size_t samples = static_cast<size_t>(f.rate) * 2 * static_cast<size_t>(f.channels);
+        if (f.format == kWav16) {
+            WriteSound(path, f.format, f.rate, f.channels, NoiseShorts(samples, 8));
+        } else {
+            // Up to 1.5 times full scale, so that the conversion clips.
+            std::vector<float> loud(samples);
+            const std::vector<int16_t> noise = NoiseShorts(samples, 9);
+            for (size_t i = 0; i < samples; ++i) loud[i] = static_cast<float>(noise[i]) / 21845.0f;
+            WriteSound(path, f.format, f.rate, f.channels, loud);
+        }
+        opened.push_back(SoundFile::Open(path));
+        sources.emplace_back(f.name, SoundSource(opened.back()));
+    }
+    auto inner = std::make_shared<const SoundTimeline>(SoundTimeline{
+        "Inner", {SoundClip{opened[0], {1, 3}, {0, 1}, {1, 1}}, SoundClip{opened[2], {0, 1}, {1, 2}, {1, 1}}},
+        SoundTime{3, 2}});
+    auto outer = std::make_shared<const SoundTimeline>(SoundTimeline{
+        "Outer",
+        {SoundClip{opened[1], {0, 1}, {0, 1}, {2, 1}}, SoundClip{inner, {1, 4}, {0, 1}, {3, 2}},
+         SoundClip{inner, {1, 2}, {0, 1}, {3, 2}}, SoundClip{opened[4], {1, 10}, {0, 1}, {1, 1}}},
+        SoundTime{2, 1}});
+    sources.emplace_back("timeline", SoundSource(outer));
+
+    const SoundFormat format{44100.0, SoundEncoding::SignedPcm, 2, 2};
+    for (const auto& [name, source] : sources) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<SoundData> mono, stereo, alone[2];
+        ASSERT_TRUE(RenderMonoAndStereo(source, {1, 7}, {9, 5}, format, mono, stereo).ok());
+        for (int channels : {1, 2}) {
+            SoundFormat own = format;
+            own.channels = channels;
+            ASSERT_TRUE(RenderSound(source, {1, 7}, {9, 5}, own, alone[channels - 1]).ok());
+        }
+        ASSERT_EQ(mono->format().channels, 1);
+        ASSERT_EQ(stereo->format().channels, 2);
+        EXPECT_TRUE(std::ranges::equal(mono->samples(), alone[0]->samples()));
+        EXPECT_TRUE(std::ranges::equal(stereo->samples(), alone[1]->samples()));
+    }
+    // A request the renderer refuses gives neither.
+    std::unique_ptr<SoundData> mono, stereo;
+    EXPECT_EQ(RenderMonoAndStereo(sources[0].second, {0, 1}, {-1, 1}, format, mono, stereo).code,
+              SoundError::BadRequest);
+    EXPECT_FALSE(mono || stereo);
 }
 
 TEST(Render, RefusesRequestsItCannotMeet)
