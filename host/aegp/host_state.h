@@ -179,6 +179,10 @@ using HeldStream = std::variant<LayerStreamRef, EffectParamRef, WholeEffectRef>;
 struct StreamRecord {
     LayerAddress layer;
     HeldStream address;
+    // The stream's description, taken when the handle is first used: what describes a stream (its
+    // layer's kind and 3D switch, the sizes of its composition and source, its effect's definition)
+    // stays while the project is open, as layer edits only move or remove layers.
+    mutable std::optional<StreamInfo> described;
 };
 
 struct EffectRecord {
@@ -367,7 +371,7 @@ namespace host::aegp {
 // cannot vary.
 struct ResolvedStream {
     Stream* stream = nullptr;
-    StreamInfo info;
+    const StreamInfo* info = nullptr;  // the record's description, valid while the call is served
 };
 bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out);
 // The project's stream of a record without its description, or null when it is gone or the record

@@ -16,13 +16,13 @@ A_Err AEGP_StartAddKeyframes(AEGP_StreamRefH stream, AEGP_AddKeyframesInfoH* inf
         if (!record || !ResolveStream(s, *record, resolved)) {
             return s.Refuse("AEGP_StartAddKeyframes", "not a live stream handle");
         }
-        if (!resolved.info.canVary || Dimensions(resolved.info.type) == 0) {
-            return s.Refuse("AEGP_StartAddKeyframes", "\"" + resolved.info.name + "\" cannot have keyframes");
+        if (!resolved.info->canVary || Dimensions(resolved.info->type) == 0) {
+            return s.Refuse("AEGP_StartAddKeyframes", "\"" + resolved.info->name + "\" cannot have keyframes");
         }
         KeyframeAddRecord batch;
         batch.stream = *record;
         batch.streamToken = reinterpret_cast<uintptr_t>(stream);
-        batch.info = std::move(resolved.info);
+        batch.info = *resolved.info;
         *info = ToHandle<AEGP_AddKeyframesInfoH>(s.keyframeAdds.Add(std::move(batch)));
         return A_Err_NONE;
     });

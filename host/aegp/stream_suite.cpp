@@ -24,18 +24,25 @@ bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out
     Layer& layer = comp->layers[record.layer.index];
     if (const WholeEffectRef* whole = std::get_if<WholeEffectRef>(&record.address)) {
         if (whole->effect >= layer.effects.size()) return false;
+        if (!record.described) {
+            StreamInfo info;
+            info.name = layer.effects[whole->effect].name;
+            info.group = "Effects";
+            record.described = std::move(info);
+        }
         out.stream = nullptr;
-        out.info = StreamInfo{};
-        out.info.name = layer.effects[whole->effect].name;
-        out.info.group = "Effects";
+        out.info = &*record.described;
         return true;
     }
     const StreamAddress address = ProjectAddress(record.address);
     Stream* stream = FindStream(layer, address);
-    std::optional<StreamInfo> info = DescribeStream(s.project, *comp, layer, address);
-    if (!stream || !info) return false;
+    if (!stream) return false;
+    if (!record.described) {
+        record.described = DescribeStream(s.project, *comp, layer, address);
+        if (!record.described) return false;
+    }
     out.stream = stream;
-    out.info = std::move(*info);
+    out.info = &*record.described;
     return true;
 }
 
@@ -137,7 +144,7 @@ A_Err AEGP_CanVaryOverTime(AEGP_StreamRefH stream, A_Boolean* canVary)
     return WithStream("AEGP_CanVaryOverTime", stream,
                       [&](HostState& s, StreamRecord&, ResolvedStream& r) -> A_Err {
                           if (!canVary) return s.Refuse("AEGP_CanVaryOverTime", "no place for the answer");
-                          *canVary = r.info.canVary ? 1 : 0;
+                          *canVary = r.info->canVary ? 1 : 0;
                           return A_Err_NONE;
                       });
 }
@@ -212,7 +219,7 @@ A_Err AEGP_GetStreamName(AEGP_StreamRefH stream, A_Boolean forceEnglish,
     // The host knows its streams only by their English names.
     return WithStream("AEGP_GetStreamName", stream, [&](HostState& s, StreamRecord&, ResolvedStream& r) -> A_Err {
         if (!name) return s.Refuse("AEGP_GetStreamName", "no buffer for the name");
-        CopyName(r.info.name, name, AEGP_MAX_STREAM_NAME_SIZE);
+        CopyName(r.info->name, name, AEGP_MAX_STREAM_NAME_SIZE);
         return A_Err_NONE;
     });
 }
@@ -223,7 +230,7 @@ A_Err AEGP_GetStreamUnitsText(AEGP_StreamRefH stream, A_Boolean forceEnglish,
     return WithStream("AEGP_GetStreamUnitsText", stream,
                       [&](HostState& s, StreamRecord&, ResolvedStream& r) -> A_Err {
                           if (!units) return s.Refuse("AEGP_GetStreamUnitsText", "no buffer for the units");
-                          CopyName(r.info.units, units, AEGP_MAX_STREAM_UNITS_SIZE);
+                          CopyName(r.info->units, units, AEGP_MAX_STREAM_UNITS_SIZE);
                           return A_Err_NONE;
                       });
 }
@@ -237,14 +244,14 @@ A_Err AEGP_GetStreamProperties(AEGP_StreamRefH stream, AEGP_StreamFlags* flags, 
                               return s.Refuse("AEGP_GetStreamProperties", "no place for the properties");
                           }
                           AEGP_StreamFlags bits = 0;
-                          if (r.info.minimum) bits |= AEGP_StreamFlag_HAS_MIN;
-                          if (r.info.maximum) bits |= AEGP_StreamFlag_HAS_MAX;
-                          if (r.info.type == StreamType::ThreeDSpatial || r.info.type == StreamType::TwoDSpatial) {
+                          if (r.info->minimum) bits |= AEGP_StreamFlag_HAS_MIN;
+                          if (r.info->maximum) bits |= AEGP_StreamFlag_HAS_MAX;
+                          if (r.info->type == StreamType::ThreeDSpatial || r.info->type == StreamType::TwoDSpatial) {
                               bits |= AEGP_StreamFlag_IS_SPATIAL;
                           }
                           *flags = bits;
-                          *minimum = r.info.minimum.value_or(0.0);
-                          *maximum = r.info.maximum.value_or(0.0);
+                          *minimum = r.info->minimum.value_or(0.0);
+                          *maximum = r.info->maximum.value_or(0.0);
                           return A_Err_NONE;
                       });
 }
@@ -253,7 +260,7 @@ A_Err AEGP_GetStreamType(AEGP_StreamRefH stream, AEGP_StreamType* type)
 {
     return WithStream("AEGP_GetStreamType", stream, [&](HostState& s, StreamRecord&, ResolvedStream& r) -> A_Err {
         if (!type) return s.Refuse("AEGP_GetStreamType", "no place for the type");
-        *type = StreamTypeCode(r.info.type);
+        *type = StreamTypeCode(r.info->type);
         return A_Err_NONE;
     });
 }
@@ -269,8 +276,8 @@ A_Err AEGP_GetNewStreamValue(AEGP_PluginID plugin, AEGP_StreamRefH stream, AEGP_
                               return s.Refuse("AEGP_GetNewStreamValue", "unknown plug-in id " + std::to_string(plugin));
                           }
                           if (!time || time->scale == 0) return s.Refuse("AEGP_GetNewStreamValue", "no valid time");
-                          if (Dimensions(r.info.type) == 0) {
-                              return s.Refuse("AEGP_GetNewStreamValue", "\"" + r.info.name + "\" holds no value");
+                          if (Dimensions(r.info->type) == 0) {
+                              return s.Refuse("AEGP_GetNewStreamValue", "\"" + r.info->name + "\" holds no value");
                           }
                           std::optional<Time> layerTime = ToTime(*time);
                           if (mode == AEGP_LTimeMode_CompTime) {
@@ -283,7 +290,7 @@ A_Err AEGP_GetNewStreamValue(AEGP_PluginID plugin, AEGP_StreamRefH stream, AEGP_
                               return A_Err_GENERIC;
                           }
                           value->streamH = stream;
-                          value->val = ToStreamVal(r.info.type, ValueAt(*r.stream, r.info.interpolation, *layerTime));
+                          value->val = ToStreamVal(r.info->type, ValueAt(*r.stream, r.info->interpolation, *layerTime));
                           ++s.liveStreamValues[reinterpret_cast<uintptr_t>(stream)];
                           return A_Err_NONE;
                       });
