@@ -5,8 +5,8 @@
 
 #include "plugin/analysis/output.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_ids.h"
-#include "plugin/views/waveform_view.h"
+#include "plugin/core/item_access.h"
+#include "plugin/core/item_ids.h"
 
 // Eight frames at a time: each lane adds its frame's cell shares in cell order, exactly as one
 // frame at a time would.
@@ -35,13 +35,6 @@ struct CellMeasure {
 bool IsChannel(int32_t channel)
 {
     return channel >= 0 && channel < kChannels;
-}
-
-void InvalidateItem(int32_t id)
-{
-    if (gData->adm.item) {
-        gData->adm.item->Invalidate(gData->dialogs.item[id]);
-    }
 }
 
 // Truncation toward zero that keeps out-of-range values at the ends of the integer range.
@@ -417,8 +410,8 @@ void ComputeChannel(int32_t channel)
 
     ShapeChannel(channel);
     // Both meters show a stage that was just computed, and their handles follow the range's mode.
-    InvalidateItem(kItemPositiveMeter);
-    InvalidateItem(kItemNegativeMeter);
+    InvalidateDialogItem(kItemPositiveMeter);
+    InvalidateDialogItem(kItemNegativeMeter);
 }
 
 void ShapeChannel(int32_t channel)
@@ -528,14 +521,6 @@ void ShapeChannel(int32_t channel)
     }
 
     ComputeKeyframeOutput(true);
-}
-
-void RecomputeActiveChannel()
-{
-    ComputeChannel(gData->activeChannel);
-    KeepWaveformColumns();  // the samples and the range stay; only the tracks change
-    gData->view.needsRender = 1;
-    InvalidateItem(kItemWaveformView);
 }
 
 void SetCurvePointCount(int32_t count, int32_t channel, CurveEditorState& curve)

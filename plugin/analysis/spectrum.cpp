@@ -16,8 +16,8 @@
 #include "plugin/analysis/vector_shuffle.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_ids.h"
-#include "plugin/dialog/progress.h"
+#include "plugin/core/item_ids.h"
+#include "plugin/core/progress.h"
 #include "sdk/win32.h"
 
 // Eight lanes at a time, for the sample conversion; each lane is exactly the conversion of one

@@ -5,8 +5,9 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/item_access.h"
 #include "plugin/dialog/channel_panel.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/views/waveform_view.h"
 
 namespace {
 

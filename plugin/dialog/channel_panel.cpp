@@ -6,12 +6,13 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
 #include "plugin/dialog/mode_panels.h"
 #include "plugin/keyframes/stream_tree.h"
 #include "plugin/playback/playback_state.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/level_meter.h"
+#include "plugin/views/waveform_view.h"
 
 namespace {
 

@@ -5,16 +5,19 @@
 #include <span>
 
 #include "plugin/analysis/channel.h"
+#include "plugin/analysis/spectrum.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/dialog/channel_panel.h"
 #include "plugin/dialog/dialog_items.h"
 #include "plugin/dialog/mode_panels.h"
+#include "plugin/dialog/source_panel.h"
 #include "plugin/dialog/work_panel.h"
 #include "plugin/keyframes/stream_window.h"
+#include "plugin/playback/playback.h"
 #include "plugin/source/sample_loading.h"
-#include "plugin/source/source_selection.h"
 #include "plugin/source/source_time.h"
+#include "plugin/views/waveform_view.h"
 #include "sdk/win32.h"
 
 namespace {
@@ -353,6 +356,23 @@ void ShowSourcePanel(bool show)
     if (show && g.dialogs.mainDialog) {
         g.adm.dialog->Size(g.dialogs.mainDialog, kSourceWidth, kSourceHeight);
         g.adm.dialog->Relayout(g.dialogs.mainDialog);
+    }
+}
+
+void AbandonSound(AnalysisAfterAbandon analysis)
+{
+    GlobalData& g = *gData;
+    // From here on the views ignore input and paint nothing.
+    g.soundReady = 0;
+    if (analysis == AnalysisAfterAbandon::kRelease) {
+        ReleaseAnalysis();
+    }
+    // The device stops reading the sample buffer before the buffer goes.
+    EndPlayback();
+    UnloadClip();
+    if (g.dialogs.mainDialog && g.adm.dialog) {
+        ShowWorkPanel(false);
+        ShowSourcePanel(true);
     }
 }
 

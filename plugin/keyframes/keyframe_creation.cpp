@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/analysis/output.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/item_access.h"
-#include "plugin/dialog/progress.h"
+#include "plugin/core/item_access.h"
+#include "plugin/core/progress.h"
 #include "plugin/keyframes/stream_tree.h"
 #include "sdk/win32.h"
 
@@ -414,20 +413,18 @@ int32_t KeyframeProgressStep(int32_t count)
     return step < 2 ? 1 : step;
 }
 
-void CreateKeyframes()
+bool CreateKeyframes()
 {
     if (!gData || !gData->adm.item) {
-        return;
+        return false;
     }
     GlobalData& g = *gData;
-    // The values to write, in the mode's own units.
-    ComputeKeyframeOutput(false);
     if (!g.view.outputRangeValid) {
-        return;
+        return false;
     }
     if (g.streams.targetCount == 0) {
         ShowPluginMessageBox(kNoStreams, MB_OK);
-        return;
+        return false;
     }
     bool failed = false;
     if (CheckProjectChange(failed)) {
@@ -435,15 +432,11 @@ void CreateKeyframes()
             ShowPluginMessageBox(kProjectChangedMessage, MB_OK);
             SetTargetLabel(kNoStreamSelected);
         }
-        return;
+        return false;
     }
     if (failed) {
-        return;
+        return false;
     }
     KeyframeSuites k;
-    if (!AcquireKeyframeSuites(k) || !MoveCurrentTimeToFirstKeyframe(k) || !WriteTargets(k)) {
-        return;
-    }
-    // Back to the 0 to 1 scale the waveform view shows.
-    ComputeKeyframeOutput(true);
+    return AcquireKeyframeSuites(k) && MoveCurrentTimeToFirstKeyframe(k) && WriteTargets(k);
 }

@@ -32,9 +32,8 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_access.h"
-#include "plugin/dialog/item_ids.h"
-#include "plugin/source/source_time.h"
+#include "plugin/core/item_access.h"
+#include "plugin/core/item_ids.h"
 #include "sdk/win32.h"
 
 namespace {
@@ -48,13 +47,15 @@ const char kPauseText[] = "Pause";
 
 // The updates the monitor asks the user-interface thread for.
 enum DisplayUpdate : uint32_t {
-    kShowPointTime = 1,     // ShowCurrentPointTime
+    kShowPointTime = 1,     // the point time display
     kRelabelPlay = 2,       // the "Play" button's text
     kInvalidateViews = 4,   // the waveform view and the spectrum display
     kInvalidateMeters = 8,  // both level meters
 };
 
 constexpr WORD kBitsPerSample = 16;
+
+PointTimeDisplay gPointTimeDisplay = nullptr;
 
 const char kStereoDeviceMessage[] = "Error -- Unable to aquire stereo wave mapper";
 const char kMonoDeviceMessage[] = "Error -- Unable to aquire mono wave mapper";
@@ -109,8 +110,8 @@ void MakeDisplayUpdates()
         return;
     }
     const uint32_t updates = gData->playback.pendingUpdates.exchange(0);
-    if (updates & kShowPointTime) {
-        ShowCurrentPointTime();
+    if ((updates & kShowPointTime) && gPointTimeDisplay) {
+        gPointTimeDisplay();
     }
     if (updates & kRelabelPlay) {
         LabelPlayButton();
@@ -258,6 +259,11 @@ void OpenPlaybackDevices()
     p.waveFormat.cbSize = 0;
     OpenDevice(kStereoDevice, 2, kStereoDeviceMessage);
     OpenDevice(kMonoDevice, 1, kMonoDeviceMessage);
+}
+
+void SetPointTimeDisplay(PointTimeDisplay show)
+{
+    gPointTimeDisplay = show;
 }
 
 void ClosePlaybackDevices()

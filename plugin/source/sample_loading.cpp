@@ -8,9 +8,8 @@
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/progress.h"
+#include "plugin/core/progress.h"
 #include "plugin/source/source_time.h"
-#include "plugin/views/waveform_view.h"
 
 namespace {
 
@@ -126,7 +125,6 @@ A_Err LoadClip()
     SampleBuffers& s = g.samples;
     SetProgressMessage(kLoadingClipText, false);
     OpenProgress();
-    ForgetWaveformColumns();
     s.stereoLoaded = 0;
     s.mixedLoaded = 0;
     const A_u_long scale = g.span.itemDuration.scale;

@@ -7,7 +7,7 @@
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
 #include "plugin/source/sample_loading.h"
 #include "plugin/source/source_selection.h"
 
@@ -373,21 +373,6 @@ void ResetInOut()
         g.adm.item->Invalidate(item);
     }
     ShowInOutPoints();
-}
-
-void SpanBarChanged(RangeBar* bar)
-{
-    if (!bar || !gData->dialogs.mainDialog) {
-        return;
-    }
-    // The composition list is left alone while a thumb is dragged.
-    if (bar->dragMode == 0) {
-        FillCompositionList();
-    }
-    if (FillLayerList(gData->dialogs.item[kItemLayerPopup])) {
-        ShowInOutPoints();
-        UpdateMemoryEstimate();
-    }
 }
 
 void ShowCurrentPointTime()

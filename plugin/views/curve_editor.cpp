@@ -5,7 +5,7 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/view_paint.h"
 

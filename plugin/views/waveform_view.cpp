@@ -8,11 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "plugin/analysis/channel.h"
 #include "plugin/analysis/output.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/waveform_view_internal.h"
@@ -864,6 +865,14 @@ bool SetCompositionTime(int32_t layerTimeValue)
 void KeepWaveformColumns()
 {
     Columns().kept = true;
+}
+
+void RecomputeActiveChannel()
+{
+    ComputeChannel(gData->activeChannel);
+    KeepWaveformColumns();
+    gData->view.needsRender = 1;
+    InvalidateDialogItem(kItemWaveformView);
 }
 
 void ForgetWaveformColumns()

@@ -43,6 +43,10 @@ void ReleaseWaveformView();
 // and maxima the last picture scanned, when it shows the same samples over the same range.
 void KeepWaveformColumns();
 
+// ComputeChannel of the active channel, then the view is redrawn from the columns it scanned last
+// (the samples and the range stay; only the tracks change).
+void RecomputeActiveChannel();
+
 // Drops the waveform's column minima and maxima, so that the next picture scans the samples again
 // (a new load may give the same buffer address with other samples).
 void ForgetWaveformColumns();

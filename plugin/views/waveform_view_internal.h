@@ -1,6 +1,6 @@
 // What the waveform view's drawing and its input handling share: the view's fixed numbers and the
 // reads that stay inside the loaded buffers. The main dialog's items are reached through
-// plugin/dialog/item_access.h.
+// plugin/core/item_access.h.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_ids.h"
+#include "plugin/core/item_ids.h"
 
 namespace waveform {
 

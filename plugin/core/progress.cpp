@@ -1,4 +1,4 @@
-#include "plugin/dialog/progress.h"
+#include "plugin/core/progress.h"
 
 #include "plugin/core/global_data.h"
 #include "sdk/adm.h"

@@ -1,6 +1,6 @@
 // The plug-in's entry and its update-menu and death hooks. This file is the module's own: the
 // module is this file and the static library of everything else.
-#include "plugin/core/entry.h"
+#include "plugin/session/entry.h"
 
 #include <cstring>
 
@@ -11,7 +11,7 @@
 #include "plugin/dialog/main_dialog.h"
 #include "plugin/playback/playback.h"
 #include "plugin/source/sample_loading.h"
-#include "plugin/source/source_selection.h"
+#include "plugin/dialog/source_panel.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/curve_editor.h"
 #include "plugin/views/level_meter.h"
@@ -174,6 +174,12 @@ void ReleaseEntryState(const AEGP_MemorySuite1& memory)
     FreeGlobalData(memory);
 }
 
+// The work a reported error abandons: all of it, the analysis data included.
+void AbandonSoundAfterError()
+{
+    AbandonSound(AnalysisAfterAbandon::kRelease);
+}
+
 // The starting values that zero does not give, the devices and the popup menu.
 void StoreStartValues()
 {
@@ -184,8 +190,9 @@ void StoreStartValues()
     g.zoomBar.liveUpdate = 1;
     g.positiveMeter.meterStage = kStagePositive;
     g.negativeMeter.meterStage = kStageNegative;
-    // The buffer header, the wave format and both devices.
+    // The buffer header, the wave format and both devices, and the monitor's time display.
     OpenPlaybackDevices();
+    SetPointTimeDisplay(ShowCurrentPointTime);
     // The band tables.
     std::memcpy(g.analysis.binsPerBand, kBinsPerBand, sizeof kBinsPerBand);
     std::memcpy(g.analysis.bandsPerGroup, kBandsPerGroup, sizeof kBandsPerGroup);
@@ -274,6 +281,7 @@ extern "C" A_Err GPMain_Beatbind(SPBasicSuite* basic, A_long majorVersion, A_lon
     }
     gData = StartGlobalData(block);
     GlobalData& g = *gData;
+    SetErrorTeardown(AbandonSoundAfterError);
     // The bitmaps and the font. Before the header is filled: the message goes through the suite given here.
     if (!LoadViewResources(pluginPath)) {
         ReportError(ShowHostMessageWith(basic, pluginId, kResourcesMessage), kUtilityError);
