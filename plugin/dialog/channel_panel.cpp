@@ -228,12 +228,13 @@ void ResetChannels()
     ShowInOutRangeTime();
     ShowCurrentPointTime();
     RedrawMainDialog();
-    // The view shows the whole clip.
+    // The zoom bar covers the whole clip, and the view shows what the bar covers.
     g.view.viewStart = 0;
     g.view.viewLength = 0;
     g.zoomBar.low = 0;
     g.zoomBar.high = g.zoomBar.max;
     InvalidateDialogItem(kItemZoomBar);
+    ApplyZoomBarToView(&g.zoomBar);
 }
 
 void ShowChannelControl(bool show)

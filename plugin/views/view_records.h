@@ -50,10 +50,6 @@ struct WaveformViewState {
     uint8_t thresholdDragging;
     int32_t thresholdY[kViewChannels];
     float thresholdLevel[kViewChannels];  // the channels' impulse thresholds, 0..1
-    int32_t plotTop;
-    int32_t plotBottom;
-    int32_t plotHeight;
-    int32_t margin;
     uint8_t needsRender;
     HBITMAP picture;
     ShortPoint lastDragPoint;

@@ -68,6 +68,7 @@ void FrameBox(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, 
 struct Layout {
     int32_t width;
     int32_t height;
+    PlotRows rows;
     float dim;          // brightness divisor, 1 at full brightness and 5 at none
     float half;         // half the plot height
     float scale;        // half / 32768: pixels per sample unit
@@ -424,14 +425,14 @@ struct TrackScan {
     int32_t yCur;
     int32_t yNext;
     int32_t yPrev;
+    PlotRows rows;
 };
 
 int32_t TrackY(const TrackScan& scan, int64_t frame)
 {
-    const WaveformViewState& view = gData->view;
     const float v = scan.values[ClampFrame(frame)];
-    const float plotHeight = static_cast<float>(view.plotHeight);
-    return TruncToInt(plotHeight - plotHeight * v + static_cast<float>(view.margin) + 0.5f);
+    const float plotHeight = static_cast<float>(scan.rows.plotHeight);
+    return TruncToInt(plotHeight - plotHeight * v + static_cast<float>(scan.rows.margin) + 0.5f);
 }
 
 // The pixels (x, a) to (x, b), both ends included, kept on the picture.
@@ -464,7 +465,7 @@ void DrawMark(HDC dc, const TrackScan& scan, int32_t x, int64_t frame)
         return;
     }
     const COLORREF colour = scan.colour;
-    SetColumnPixels(dc, x, 0, g.view.margin - 3, [colour](int32_t) { return colour; });
+    SetColumnPixels(dc, x, 0, scan.rows.margin - 3, [colour](int32_t) { return colour; });
 }
 
 TrackScan StartTrackScan(int32_t track, const Layout& layout)
@@ -472,6 +473,7 @@ TrackScan StartTrackScan(int32_t track, const Layout& layout)
     const GlobalData& g = *gData;
     TrackScan scan{};
     scan.track = track;
+    scan.rows = layout.rows;
     ADMItemRef box = g.view.trackBoxes[track];
     scan.shown = box && g.adm.item->GetBooleanValue(box);
     const int32_t stage = std::clamp(g.stageSelector, 0, kStages - 1);
@@ -607,12 +609,6 @@ bool RedrawPicture(const Layout& layout)
         DeleteObject(view.picture);
     }
     view.picture = NewPicture(layout.width, layout.height);
-    if (view.viewLength == 0 && g.zoomBar.max > 0) {
-        const double total = g.samples.sampleCount;
-        view.viewLength =
-            TruncToInt(total * (g.zoomBar.high - g.zoomBar.low) / static_cast<double>(g.zoomBar.max));
-        view.viewStart = TruncToInt(total * g.zoomBar.low / static_cast<double>(g.zoomBar.max));
-    }
     if (source.buffer) {
         const int64_t first = std::clamp<int64_t>(view.viewStart, 0, source.count);
         view.viewSamples = const_cast<int16_t*>(source.buffer) + first * source.stride + source.offset;
@@ -699,9 +695,9 @@ void ShowPicture(HWND window, const Layout& layout)
     // is inverted again, so that the band stays whole through the repaints of a playback and each
     // later move of the mouse still inverts only the band's changing end.
     if (view.selecting && view.anchorX != view.rubberX) {
-        RECT band = {std::clamp(std::min(view.anchorX, view.rubberX), 0, layout.width), view.margin,
-                     std::clamp(std::max(view.anchorX, view.rubberX), 0, layout.width),
-                     layout.height - view.margin};
+        RECT band = {std::clamp(std::min(view.anchorX, view.rubberX), 0, layout.width),
+                     layout.rows.margin, std::clamp(std::max(view.anchorX, view.rubberX), 0, layout.width),
+                     layout.height - layout.rows.margin};
         if (band.left < band.right && band.top < band.bottom) {
             InvertRect(windowDc, &band);
         }
@@ -760,11 +756,8 @@ void RenderWaveformView(ADMItemRef item, ADMDrawerRef)
         return;
     }
     layout.dim = static_cast<float>(100 - brightness) / 25.0f + 1.0f;
-    view.margin = kMargin;
-    view.plotHeight = layout.height - 2 * kMargin;
-    view.plotBottom = kMargin + view.plotHeight;
-    view.plotTop = kMargin;
-    layout.half = static_cast<float>(view.plotHeight) / 2.0f;
+    layout.rows = ViewLayout(bounds);
+    layout.half = static_cast<float>(layout.rows.plotHeight) / 2.0f;
     layout.scale = layout.half / 32768.0f;
     layout.column = IsItemOn(DialogItem(kItemShowKeyframeOut)) ? 1 : 0;
     if (view.needsRender) {

@@ -208,10 +208,12 @@ void DragThreshold(int32_t y)
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
     const int32_t c = ActiveChannel();
-    view.thresholdY[c] = std::clamp(y - view.anchorX, view.plotTop, view.plotBottom - 1);
-    view.thresholdLevel[c] =
-        1.0f - static_cast<float>(view.thresholdY[c] - view.plotTop) /
-                   static_cast<float>(view.plotBottom - view.plotTop);
+    ADMRect bounds{};
+    g.adm.item->GetBoundsRect(DialogItem(kItemWaveformView), &bounds);
+    const PlotRows rows = ViewLayout(bounds);
+    view.thresholdY[c] = std::clamp(y - view.anchorX, rows.plotTop, rows.plotBottom - 1);
+    view.thresholdLevel[c] = 1.0f - static_cast<float>(view.thresholdY[c] - rows.plotTop) /
+                                        static_cast<float>(rows.plotBottom - rows.plotTop);
     ShapeChannel(c);
     RedrawWaveformView();
 }
@@ -224,8 +226,9 @@ void MoveRubberBand(int32_t x)
     WaveformViewState& view = g.view;
     ADMRect bounds{};
     g.adm.item->GetBoundsRect(DialogItem(kItemWaveformView), &bounds);
-    RECT band = {bounds.left + std::min(view.rubberX, x), bounds.top + view.margin,
-                 bounds.left + std::max(view.rubberX, x), bounds.bottom - view.margin};
+    const PlotRows rows = ViewLayout(bounds);
+    RECT band = {bounds.left + std::min(view.rubberX, x), bounds.top + rows.margin,
+                 bounds.left + std::max(view.rubberX, x), bounds.bottom - rows.margin};
     band.left = std::clamp<LONG>(band.left, bounds.left, bounds.right);
     band.right = std::clamp<LONG>(band.right, bounds.left, bounds.right);
     if (band.left < band.right && band.top < band.bottom) {

@@ -20,6 +20,25 @@ inline constexpr COLORREF kThresholdColour = RGB(150, 180, 150);
 inline constexpr int32_t kShortestViewLength = 3;
 inline constexpr char kReleaseDcMessage[] = "ERROR: Unable to release device context";
 
+// The view's rows for its bounds, the same for the paint and for the input: the plot lies between
+// a margin above (the time labels and the impulse marks) and one below (the time axis).
+struct PlotRows {
+    int32_t margin;
+    int32_t plotTop;
+    int32_t plotBottom;
+    int32_t plotHeight;
+};
+
+inline PlotRows ViewLayout(const ADMRect& bounds)
+{
+    PlotRows rows{};
+    rows.margin = kMargin;
+    rows.plotHeight = (bounds.bottom - bounds.top) - 2 * kMargin;
+    rows.plotBottom = kMargin + rows.plotHeight;
+    rows.plotTop = kMargin;
+    return rows;
+}
+
 // A float truncated toward zero into the 32-bit range (NaN gives 0), so that a wild track value
 // or an extreme view cannot overflow a pixel coordinate.
 inline int32_t TruncToInt(double value)
