@@ -119,7 +119,7 @@ void ActivateChannel(ADMItemRef item, ADMNotifierRef notifier)
     }
     ShowRangeMode(g.channels[c].manualRange != 0);
     RedrawMainDialog();
-    RecomputeActiveChannel();
+    RecomputeActiveChannel();    ViewSpanChanged();  // the view shows the channel's input
 }
 
 void ResetChannels()

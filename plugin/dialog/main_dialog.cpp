@@ -472,7 +472,7 @@ void InputRadioChanged(ADMItemRef item, ADMNotifierRef notifier)
         return;
     }
     g.channels[g.activeChannel].input = static_cast<uint8_t>(input);
-    RecomputeActiveChannel();
+    RecomputeActiveChannel();    ViewSpanChanged();  // the view shows the channel's input
 }
 
 ADMErr InstallChannelSelectRadio(ADMItemRef item)

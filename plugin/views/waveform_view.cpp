@@ -601,21 +601,11 @@ bool RedrawPicture(const Layout& layout)
 {
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
-    if (IsItemOn(DialogItem(kItemScale)) && IsItemOn(DialogItem(kItemShowKeyframeOut))) {
-        ComputeKeyframeOutput(true);
-    }
     const SampleSource source = ChosenSamples();
     if (view.picture) {
         DeleteObject(view.picture);
     }
     view.picture = NewPicture(layout.width, layout.height);
-    if (source.buffer) {
-        const int64_t first = std::clamp<int64_t>(view.viewStart, 0, source.count);
-        view.viewSamples = const_cast<int16_t*>(source.buffer) + first * source.stride + source.offset;
-    } else {
-        view.viewSamples = nullptr;
-    }
-    view.viewBytes = view.viewLength * 2;
 
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc || !view.picture) {
@@ -813,10 +803,27 @@ void ApplyZoomBarToView(RangeBar* bar)
     if (static_cast<int64_t>(view.viewStart) + view.viewLength > count) {
         view.viewStart = std::max(0, count - view.viewLength);
     }
-    view.needsRender = 1;
-    if (g.adm.item) {
-        InvalidateDialogItem(kItemWaveformView);
+    ViewSpanChanged();
+}
+
+void ViewSpanChanged()
+{
+    GlobalData& g = *gData;
+    WaveformViewState& view = g.view;
+    const SampleSource source = ChosenSamples();
+    if (source.buffer) {
+        const int64_t first = std::clamp<int64_t>(view.viewStart, 0, source.count);
+        view.viewSamples = const_cast<int16_t*>(source.buffer) + first * source.stride + source.offset;
+    } else {
+        view.viewSamples = nullptr;
     }
+    view.viewBytes = view.viewLength * 2;
+    // A scaled output counts only the frames around the view.
+    if (IsItemOn(DialogItem(kItemScale)) && IsItemOn(DialogItem(kItemShowKeyframeOut))) {
+        ComputeKeyframeOutput(true);
+    }
+    view.needsRender = 1;
+    InvalidateDialogItem(kItemWaveformView);
 }
 
 bool SetCompositionTime(int32_t layerTimeValue)

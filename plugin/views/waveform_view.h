@@ -36,6 +36,12 @@ void SyncZoomBarFromView();
 // reaching past the clip's end), and is redrawn.
 void ApplyZoomBarToView(RangeBar* bar);
 
+// After the view's span or its input changed: viewSamples points at the first shown sample of the
+// buffer the "Input" radios choose (null without that rendering) and viewBytes is viewLength * 2;
+// with "Scale" and "Show Keyframe Out" checked the output is computed again over the frames now in
+// view; the picture is marked for redrawing and the view invalidated.
+void ViewSpanChanged();
+
 // Deletes the view's picture and gives the view's window its own procedure back (the death hook).
 void ReleaseWaveformView();
 

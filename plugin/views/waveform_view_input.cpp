@@ -270,9 +270,8 @@ LRESULT OnMouseMove(HWND window, WPARAM wParam, LPARAM lParam)
             view.lastDragPoint = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
         }
         if (changed) {
-            view.needsRender = 1;
             SyncZoomBarFromView();
-            InvalidateDialogItem(kItemWaveformView);
+            ViewSpanChanged();
         }
         return result;
     }
@@ -590,9 +589,8 @@ void ShowViewMenu(ADMPoint screen)
         view.inOutActive = 0;
         ShowInOutRangeTime();
         RefreshOutput();
-        view.needsRender = 1;
         SyncZoomBarFromView();
-        InvalidateDialogItem(kItemWaveformView);
+        ViewSpanChanged();
         break;
     case kViewMenuSetTime:
         SetCompositionTime(TruncToInt(g.samples.clipStart + view.currentPoint.load() - spf / 2.0));
