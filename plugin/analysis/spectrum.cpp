@@ -1,5 +1,6 @@
 #include "plugin/analysis/spectrum.h"
 #include "plugin/analysis/spectrum_rows.h"
+#include "plugin/core/host_errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,20 +31,12 @@ namespace {
 
 const char kSpectrumBlockName[] = "Spectrum Data";
 const char kOutputBlockName[] = "Output Data";
-const char kSpectrumMemoryMessage[] =
-    "ERROR: Insufficient memory. Please shorten clip or raise maximum memory";
-const char kOutputLockMessage[] =
-    "ERROR: Insufficient memory. Please shorten clip or raise maximum memory preferences.";
-const char kOutputAllocationMessage[] = "Memory Allocation Error: Free memory and try again";
 const char kAnalysisProgressText[] = "Preforming Sound Analysis";
 // Shown when the composition's frame rate gives no frame grid: a frame must hold at least one
 // sample and fewer than 10^9, at the 44100 Hz the analysis reads.
 const char kFrameRateMessage[] =
     "Cannot analyse at %.9g frames per second: the composition's frame rate must lie between "
     "0.0000441 and 44100.";
-// Shown when the analysis memory cannot be given back because the memory suite is not available.
-const char kReleaseMemoryMessage[] =
-    "Internal Error: Unable to acquire the memory suite to free the analysis data.";
 
 // Progress updates per analysed channel.
 constexpr float kProgressUpdates = 30.0f;
@@ -582,7 +575,7 @@ void AnalyseClip()
     bool allocated = false;
     A_Err err = NewLockedBlock(*memory, kSpectrumBlockName, spectrumSize, a.spectrumHandle,
                                spectrumBlock, allocated, AEGP_MemFlag_CLEAR);
-    if (ReportError(err, kSpectrumMemoryMessage) != A_Err_NONE) {
+    if (Failed(err, kSpectrumMemoryMessage)) {
         ReleaseMemorySuite();
         return;
     }
@@ -608,7 +601,7 @@ void AnalyseClip()
         ReleaseMemorySuite();
         return;
     }
-    if (ReportError(err, kOutputLockMessage) != A_Err_NONE) {
+    if (Failed(err, kOutputLockMessage)) {
         ReleaseMemorySuite();
         return;
     }

@@ -1,6 +1,7 @@
 #include "plugin/core/errors.h"
 
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/core/progress.h"
 #include "sdk/win32.h"
@@ -9,7 +10,6 @@ namespace {
 
 const char kUnknownError[] = "Velmora Tactline: Unknown Internal Error.";
 const char kMessageCaption[] = "Velmora Media";
-const char kUtilityError[] = "Utility Error!";
 
 ErrorTeardown gTeardown = nullptr;
 

@@ -8,6 +8,7 @@
 #include "plugin/analysis/spectrum.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/dialog/channel_panel.h"
 #include "plugin/dialog/dialog_items.h"
 #include "plugin/dialog/mode_panels.h"
@@ -50,7 +51,6 @@ constexpr ADMInt32 kHeadingFont = 9;
 constexpr ADMInt32 kCentredTitleFrame = 3;
 
 constexpr int kLabelTextSize = 1000;
-const char kReleaseDcMessage[] = "ERROR: Unable to release device context";
 
 struct SliderStart {
     int32_t id;

@@ -5,6 +5,7 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/core/item_access.h"
 #include "plugin/core/progress.h"
@@ -12,26 +13,6 @@
 #include "sdk/win32.h"
 
 namespace {
-
-const char kLayerToCompError[] = "Internal Error: AEGP_ConvertLayerToCompTime";
-const char kItemFromCompError[] = "Internal Error: Unable to retrieve item from composition.";
-const char kSetTimeError[] = "Internal Error: Unable to set time for current item.";
-const char kCompFromItemError[] = "Internal Error: AEGP_GetCompFromItem";
-const char kLayerByIndexError[] = "Internal Error: AEGP_GetCompLayerByIndex";
-const char kNewLayerStreamError[] = "Internal Error: AEGP_GetNewLayerStream";
-const char kEffectByIndexError[] = "Internal Error: AEGP_GetLayerEffectByIndex";
-const char kEffectStreamError[] = "Internal Error: AEGP_GetNewEffectStreamByIndex";
-const char kPropertiesError[] = "Internal Error: AEGP_GetStreamProperties";
-const char kStreamTypeError[] = "Internal Error: AEGP_GetStreamType";
-const char kStartAddError[] = "AEGP_StartAddKeyframes";
-const char kCompToLayerError[] = "Internal Error: AEGP_ConvertCompToLayerTime";
-const char kStreamValueError[] = "Internal Error: AEGP_GetNewStreamValue";
-const char kDisposeValueError[] = "Internal Error: AEGP_DisposeStreamValue";
-const char kAddKeyframeError[] = "Internal Error: AEGP_AddKeyframes";
-const char kSetValueError[] = "Internal Error: AEGP_SetAddKeyframeValue";
-const char kEndAddError[] = "Internal Error:AEGP_EndAddKeyframes";
-const char kDisposeStreamError[] = "Internal Error: AEGP_DisposeStream";
-const char kDisposeEffectError[] = "Internal Error: AEGP_DisposeEffect";
 
 const char kNoStreams[] = "No Streams Are Selected";
 const char kLayoutMismatch[] =
@@ -57,7 +38,7 @@ bool AcquireKeyframeSuites(KeyframeSuites& k)
 {
     A_Err err = A_Err_NONE;
     k.layer = UseLayerSuite(k.scope, err);
-    if (Failed(err, kLayerToCompError)) {
+    if (Failed(err, kToCompTimeError)) {
         return false;
     }
     k.comp = UseCompSuite(k.scope, err);
@@ -178,7 +159,7 @@ bool FrameCompTime(const KeyframeSuites& k, int32_t f, A_Time& comp)
 {
     const A_Time source = SourceFrameTime(f);
     A_Err err = k.layer->AEGP_ConvertLayerToCompTime(gData->span.layer, &source, &comp);
-    return !Failed(err, kLayerToCompError);
+    return !Failed(err, kToCompTimeError);
 }
 
 // Frame f's time on layer L, through the composition's time.
@@ -189,7 +170,7 @@ bool KeyframeTime(const KeyframeSuites& k, AEGP_LayerH layer, int32_t f, A_Time&
         return false;
     }
     A_Err err = k.layer->AEGP_ConvertCompToLayerTime(layer, &comp, &layerTime);
-    return !Failed(err, kCompToLayerError);
+    return !Failed(err, kToLayerTimeError);
 }
 
 // A copy of the stream's value at a layer time, expressions applied; the host's value is disposed.
@@ -306,12 +287,12 @@ bool WriteTargetOnLayer(const KeyframeSuites& k, const StreamTarget& target, int
     }
     AEGP_CompH comp = nullptr;
     A_Err err = k.comp->AEGP_GetCompFromItem(compItem, &comp);
-    if (Failed(err, kCompFromItemError)) {
+    if (Failed(err, kGetCompFromItemError)) {
         return false;
     }
     AEGP_LayerH layer = nullptr;
     err = k.layer->AEGP_GetCompLayerByIndex(comp, layerIndex, &layer);
-    if (Failed(err, kLayerByIndexError)) {
+    if (Failed(err, kGetCompLayerByIndexError)) {
         return false;
     }
     const AEGP_PluginID plugin = gData->pluginId;

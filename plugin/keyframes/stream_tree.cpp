@@ -7,42 +7,12 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 
 namespace {
 
-// Building a tree (the visible one and the reference one alike).
-const char kCompFromItemError[] = "Internal Error: Unable to retrieve composition from item.";
-const char kLayerCountError[] = "Internal Error: Unable to get number of layers from composition.";
-const char kLayerByIndexError[] = "Internal Error: Unable to get layer from index";
-const char kLayerNameError[] = "Internal Error: Unable to get layer name.";
-const char kLegalityError[] = "Internal Error: Unable to get stream legality.";
-const char kNewLayerStreamError[] = "Internal Error: AEGP_GetNewLayerStream";
-const char kCanVaryError[] = "Internal Error: AEGP_CanVaryOverTime";
-const char kUnitsError[] = "Internal Error: AEGP_GetStreamUnitsText";
-const char kStreamTypeError[] = "Internal Error: AEGP_GetStreamType";
-const char kStreamNameError[] = "Internal Error: AEGP_GetStreamName";
-const char kDisposeStreamError[] = "Internal Error: AEGP_DisposeStream";
-const char kEffectCountError[] = "Internal Error: AEGP_GetLayerNumEffects";
-const char kEffectByIndexError[] = "Internal Error: AEGP_GetLayerEffectByIndex";
-const char kInstalledKeyError[] = "Internal Error: AEGP_GetInstalledKeyFromLayerEffect";
-const char kEffectNameError[] = "Internal Error: AEGP_GetEffectName";
-const char kParamCountError[] = "Internal Error: AEGP_GetEffectNumParamStreams";
-const char kEffectStreamError[] = "Internal Error: AEGP_GetNewEffectStreamByIndex";
-const char kParamUnionError[] = "Internal Error: AEGP_GetEffectParamUnionByIndex";
-const char kDisposeEffectError[] = "Internal Error: AEGP_DisposeEffect";
 
-// Verifying a picked target.
-const char kVerifyLayerStreamError[] = "Internal Error: Unable to get layer stream.";
-const char kVerifyEffectError[] = "Internal Error: Unable to get effect.";
-const char kVerifyEffectStreamError[] = "Internal Error: Unable to get effect stream.";
-const char kVerifyPropertiesError[] = "Internal Error: Unable to get stream properties.";
-const char kVerifyDisposeStreamError[] = "Internal Error: Unable to release stream";
-const char kVerifyDisposeEffectError[] = "Internal Error: Unable to release effect";
-
-// The label of a picked target.
-const char kLabelCompError[] = "Internal Error: AEGP_GetCompFromItem";
-const char kLabelLayerError[] = "Internal Error: AEGP_GetCompLayerByIndex";
 
 const char kNoStreamSelected[] = "No Stream Selected";
 const char kInvalidStream[] = "Invalid Stream Selected";
@@ -481,15 +451,15 @@ bool LabelTarget(AEGP_ItemH compItem, const StreamTarget& target, const char* de
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
-    if (Failed(err, kLabelCompError)) {
+    if (Failed(err, kGetCompFromItemError)) {
         return false;
     }
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (Failed(err, kLabelLayerError)) {
+    if (Failed(err, kGetCompLayerByIndexError)) {
         return false;
     }
     AEGP_LayerH layer = nullptr;
-    if (!FindTargetLayer(comps, layers, compItem, target, kLabelCompError, kLabelLayerError,
+    if (!FindTargetLayer(comps, layers, compItem, target, kGetCompFromItemError, kGetCompLayerByIndexError,
                          layer)) {
         return false;
     }

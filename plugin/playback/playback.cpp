@@ -24,6 +24,7 @@
 // past the last instruction of the monitor's: the death hook, which ends playback this way, may
 // be followed by the host unloading the plug-in at once. Afterwards the device reads no sample,
 // the monitor is gone, and a new playback cannot be reset by the old monitor.
+#include "plugin/core/host_errors.h"
 #include "plugin/playback/playback.h"
 
 #include <algorithm>
@@ -57,8 +58,6 @@ constexpr WORD kBitsPerSample = 16;
 
 PointTimeDisplay gPointTimeDisplay = nullptr;
 
-const char kStereoDeviceMessage[] = "Error -- Unable to aquire stereo wave mapper";
-const char kMonoDeviceMessage[] = "Error -- Unable to aquire mono wave mapper";
 
 // The devices are opened for the function callback kind; nothing needs their notifications.
 void CALLBACK IgnoreWaveOutMessage(HWAVEOUT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}

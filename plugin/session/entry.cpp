@@ -1,5 +1,6 @@
 // The plug-in's entry and its update-menu and death hooks. This file is the module's own: the
 // module is this file and the static library of everything else.
+#include "plugin/core/host_errors.h"
 #include "plugin/session/entry.h"
 
 #include <cstring>
@@ -24,20 +25,8 @@ namespace {
 const char kGlobalDataName[] = "Global Data";
 const char kMenuText[] = "Velmora Tactline";
 
-const char kAllocationMessage[] = "ERROR: Unable to allocate global memory on load.";
-const char kResourcesMessage[] = "ERROR: Resources not loaded";
-const char kToolkitMessage[] = "ERROR: Adobe Dialog Manager Suite Failure.";
 const char kNoMenuMessage[] = "Unable to add Velmora Tactline to menu.";
 const char kNoHooksMessage[] = "Unable to initialize Velmora Tactline command hooks.";
-const char kUtilityError[] = "Utility Error!";
-const char kUniqueCommandError[] = "Internal Error: AEGP_GetUniqueCommand";
-const char kInsertMenuError[] = "Internal Error: AEGP_InsertMenuCommand";
-const char kCommandHookError[] = "Internal Error: AEGP_RegisterCommandHook";
-const char kUpdateMenuHookError[] = "Internal Error: AEGP_RegisterUpdateMenuHook";
-const char kDeathHookError[] = "Internal Error: AEGP_RegisterDeathHook";
-const char kEnableCommandError[] = "Internal Error: AEGP_EnableCommand";
-const char kCommandSuiteError[] = "Internal Error: AEGP Command Suite";
-const char kRegisterSuiteError[] = "Internal Error: AEGP Register Suite";
 
 constexpr int32_t kTransformSize = 2048;
 
@@ -212,10 +201,10 @@ A_Err AddCommandAndHooks(CallbackSuites& suites)
     A_Err err = A_Err_NONE;
     const AEGP_CommandSuite1* commands = UseCommandSuite(suites, err);
     AEGP_Command command = 0;
-    bool failed = ReportError(err, kCommandSuiteError) != A_Err_NONE;
+    bool failed = Failed(err, kCommandSuiteError);
     if (!failed) {
         err = commands->AEGP_GetUniqueCommand(&command);
-        failed = ReportError(err, kUniqueCommandError) != A_Err_NONE;
+        failed = Failed(err, kUniqueCommandError);
     }
     g.commandId = err == A_Err_NONE ? static_cast<A_u_long>(command) : 0;
     if (failed || g.commandId == 0) {
@@ -223,24 +212,24 @@ A_Err AddCommandAndHooks(CallbackSuites& suites)
     } else {
         err = commands->AEGP_InsertMenuCommand(command, kMenuText, AEGP_Menu_ANIMATION,
                                                AEGP_MENU_INSERT_SORTED);
-        failed = ReportError(err, kInsertMenuError) != A_Err_NONE;
+        failed = Failed(err, kInsertMenuError);
     }
     // The three hooks, unless the command failed; stops at the first registration that fails.
     if (err == A_Err_NONE) {
         const AEGP_RegisterSuite2* registry = UseRegisterSuite(suites, err);
-        failed = ReportError(err, kRegisterSuiteError) != A_Err_NONE;
+        failed = Failed(err, kRegisterSuiteError);
         if (!failed) {
             err = registry->AEGP_RegisterCommandHook(g.pluginId, AEGP_HP_BeforeAE, 0, CommandHook,
                                                      nullptr);
-            failed = ReportError(err, kCommandHookError) != A_Err_NONE;
+            failed = Failed(err, kCommandHookError);
         }
         if (!failed) {
             err = registry->AEGP_RegisterUpdateMenuHook(g.pluginId, UpdateMenuHook, gData);
-            failed = ReportError(err, kUpdateMenuHookError) != A_Err_NONE;
+            failed = Failed(err, kUpdateMenuHookError);
         }
         if (!failed) {
             err = registry->AEGP_RegisterDeathHook(g.pluginId, DeathHook, nullptr);
-            failed = ReportError(err, kDeathHookError) != A_Err_NONE;
+            failed = Failed(err, kDeathHookError);
         }
     }
     if (failed) {

@@ -7,6 +7,7 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/core/progress.h"
 #include "plugin/source/source_time.h"
@@ -17,11 +18,6 @@ const char kMemoryEstimatePrefix[] = "Estimated Memory Required:";
 const char kLoadingClipText[] = "Loading Clip Into Memory... Please Stand By";
 const char kLoadingMixedText[] = "Loading Mixed Channel Into Memory...";
 const char kLoadingStereoText[] = "Loading Stereo Into Memory...";
-const char kRenderError[] =
-    "Error: Sound capture stopped. No other operations may be preformed while capture is taking "
-    "place. Please try again.";
-const char kNumSamplesError[] = "Internal Error: AEGP_GetNumSamples";
-const char kLockError[] = "Internal Error: AEGP_LockSoundDataSamples";
 
 void EnableItem(int32_t id, bool enable)
 {
@@ -156,11 +152,11 @@ A_Err LoadClip()
         CallbackSuites suites;
         A_Err err = A_Err_NONE;
         const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
-        if (ReportError(err, kRenderError) != A_Err_NONE) {
+        if (Failed(err, kRenderError)) {
             return err;
         }
         const AEGP_SoundDataSuite1* sounds = HoldSoundSuite(err);
-        if (ReportError(err, kNumSamplesError) != A_Err_NONE) {
+        if (Failed(err, kNumSamplesError)) {
             return err;
         }
         if (mixed) {

@@ -5,22 +5,11 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/source/sample_loading.h"
 
 namespace {
-
-const char kNextItemError1[] = "Internal Error: Unable to get next item (1)";
-const char kNextItemError2[] = "Internal Error: Unable to get next item (2)";
-const char kNextItemError3[] = "Internal Error: Unable to get next item (3)";
-const char kItemTypeError[] = "Internal Error: Unable to get item type";
-const char kItemNameError[] = "Internal Error: Unable to get item name";
-const char kCompFromItemError[] = "Internal Error: Unable to retrieve composition from item.";
-const char kLayerCountError[] = "Internal Error: Unable to get number of layers from composition.";
-const char kLayerByIndexError[] = "Internal Error: Unable to get layer from index";
-const char kLayerTypeError[] = "Internal Error: Unable to get layer type";
-const char kLayerSourceError[] = "Internal Error: Unable to get layer from source item";
-const char kItemFlagsError[] = "Internal Error: Unable to get item flags";
 
 ADMListRef PopupList(ADMItemRef popup)
 {
@@ -63,39 +52,39 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_CompSuite7* compSuite = UseCompSuite(suites, err);
-    if (ReportError(err, kCompFromItemError) != A_Err_NONE) {
+    if (Failed(err, kCompFromItemError)) {
         return false;
     }
     const AEGP_LayerSuite8* layerSuite = UseLayerSuite(suites, err);
-    if (ReportError(err, kLayerCountError) != A_Err_NONE) {
+    if (Failed(err, kLayerCountError)) {
         return false;
     }
     const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
-    if (ReportError(err, kItemFlagsError) != A_Err_NONE) {
+    if (Failed(err, kItemFlagsError)) {
         return false;
     }
     // The composition and its layers, each layer with the names of its source and itself.
     AEGP_CompH comp = nullptr;
     err = compSuite->AEGP_GetCompFromItem(compItem, &comp);
-    if (ReportError(err, kCompFromItemError) != A_Err_NONE) {
+    if (Failed(err, kCompFromItemError)) {
         return false;
     }
     gData->span.comp = comp;
     A_long count = 0;
     err = layerSuite->AEGP_GetCompNumLayers(comp, &count);
-    if (ReportError(err, kLayerCountError) != A_Err_NONE) {
+    if (Failed(err, kLayerCountError)) {
         return false;
     }
     bool found = false;
     for (A_long i = 0; i < count; ++i) {
         AEGP_LayerH layer = nullptr;
         err = layerSuite->AEGP_GetCompLayerByIndex(comp, i, &layer);
-        if (ReportError(err, kLayerByIndexError) != A_Err_NONE) {
+        if (Failed(err, kLayerByIndexError)) {
             return false;
         }
         AEGP_ObjectType type = AEGP_ObjectType_NONE;
         err = layerSuite->AEGP_GetLayerObjectType(layer, &type);
-        if (ReportError(err, kLayerTypeError) != A_Err_NONE) {
+        if (Failed(err, kLayerTypeError)) {
             return false;
         }
         if (type != AEGP_ObjectType_AV) {
@@ -103,7 +92,7 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
         }
         AEGP_ItemH source = nullptr;
         err = layerSuite->AEGP_GetLayerSourceItem(layer, &source);
-        if (ReportError(err, kLayerSourceError) != A_Err_NONE) {
+        if (Failed(err, kLayerSourceError)) {
             return false;
         }
         if (!source) {
@@ -111,7 +100,7 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
         }
         AEGP_ItemFlags flags = 0;
         err = itemSuite->AEGP_GetItemFlags(source, &flags);
-        if (ReportError(err, kItemFlagsError) != A_Err_NONE) {
+        if (Failed(err, kItemFlagsError)) {
             return false;
         }
         if ((flags & AEGP_ItemFlag_HAS_AUDIO) == 0) {
@@ -121,7 +110,7 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
         A_char layerName[AEGP_MAX_LAYER_NAME_SIZE] = {};
         A_char sourceName[AEGP_MAX_LAYER_NAME_SIZE] = {};
         err = layerSuite->AEGP_GetLayerName(layer, layerName, sourceName);
-        if (ReportError(err, kItemNameError) != A_Err_NONE) {
+        if (Failed(err, kItemNameError)) {
             return false;
         }
         char text[2 * AEGP_MAX_LAYER_NAME_SIZE + 8];
@@ -159,34 +148,34 @@ void FillCompositionList()
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
-    if (ReportError(err, kNextItemError1) != A_Err_NONE) {
+    if (Failed(err, kNextItemError1)) {
         return;
     }
     AEGP_ItemH item = nullptr;
     err = itemSuite->AEGP_GetNextItem(nullptr, &item);
-    if (ReportError(err, kNextItemError1) != A_Err_NONE || !item) {
+    if (Failed(err, kNextItemError1) || !item) {
         return;
     }
     err = itemSuite->AEGP_GetNextItem(item, &item);
-    if (ReportError(err, kNextItemError2) != A_Err_NONE) {
+    if (Failed(err, kNextItemError2)) {
         return;
     }
     while (item) {
         AEGP_ItemType type = AEGP_ItemType_NONE;
         err = itemSuite->AEGP_GetItemType(item, &type);
-        if (ReportError(err, kItemTypeError) != A_Err_NONE) {
+        if (Failed(err, kItemTypeError)) {
             return;
         }
         if (type == AEGP_ItemType_COMP) {
             A_char name[AEGP_MAX_ITEM_NAME_SIZE] = {};
             err = itemSuite->AEGP_GetItemName(item, name);
-            if (ReportError(err, kItemNameError) != A_Err_NONE) {
+            if (Failed(err, kItemNameError)) {
                 return;
             }
             AddEntry(list, 1, name, item, item == remembered);
         }
         err = itemSuite->AEGP_GetNextItem(item, &item);
-        if (ReportError(err, kNextItemError3) != A_Err_NONE) {
+        if (Failed(err, kNextItemError3)) {
             return;
         }
     }

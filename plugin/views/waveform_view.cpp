@@ -12,6 +12,7 @@
 #include "plugin/analysis/output.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/core/item_access.h"
 #include "plugin/source/source_time.h"
@@ -21,12 +22,6 @@
 using namespace waveform;
 
 namespace {
-
-constexpr char kActiveItemError[] = "Internal Error: Unable to get active item.";
-constexpr char kToCompTimeError[] = "Internal Error: AEGP_ConvertLayerToCompTime";
-constexpr char kFormatTimeError[] = "Internal Error: Unable to format time.";
-constexpr char kItemFromCompError[] = "Internal Error: Unable to retrieve item from composition.";
-constexpr char kSetTimeError[] = "Internal Error: Unable to set time for current item.";
 
 constexpr int32_t kThresholdPointerBitmap = 208;
 constexpr int32_t kImpulseBitmap = 209;
@@ -123,20 +118,20 @@ bool OpenTimeLabels(TimeLabels& labels)
 {
     A_Err err = A_Err_NONE;
     const AEGP_ItemSuite4* items = UseItemSuite(labels.suites, err);
-    if (ReportError(err, kActiveItemError) != A_Err_NONE) {
+    if (Failed(err, kActiveItemError)) {
         return false;
     }
     AEGP_ItemH active = nullptr;
-    if (ReportError(items->AEGP_GetActiveItem(&active), kActiveItemError) != A_Err_NONE) {
+    if (Failed(items->AEGP_GetActiveItem(&active), kActiveItemError)) {
         return false;
     }
     labels.draw = active != nullptr;
     labels.layers = UseLayerSuite(labels.suites, err);
-    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+    if (Failed(err, kToCompTimeError)) {
         return false;
     }
     labels.times = UseTimeSuite(labels.suites, err);
-    return ReportError(err, kFormatTimeError) == A_Err_NONE;
+    return !Failed(err, kFormatTimeError);
 }
 
 // The label of the tick at P names the frame after the one that starts there (the tick's position
@@ -154,14 +149,14 @@ bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double posi
     const A_Time layerTime = {TruncToInt(g.samples.clipStart + frame * spf + spf / 2.0),
                               static_cast<A_u_long>(kSampleRate)};
     A_Time compTime = {0, 1};
-    if (ReportError(labels.layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
-                    kToCompTimeError) != A_Err_NONE) {
+    if (Failed(labels.layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
+                    kToCompTimeError)) {
         return false;
     }
     char text[PF_MAX_TIME_LEN + 1] = {};
-    if (ReportError(labels.times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false,
+    if (Failed(labels.times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false,
                                                           text),
-                    kFormatTimeError) != A_Err_NONE) {
+                    kFormatTimeError)) {
         return false;
     }
     if (labels.draw) {
@@ -832,30 +827,28 @@ bool SetCompositionTime(int32_t layerTimeValue)
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+    if (Failed(err, kToCompTimeError)) {
         return false;
     }
     const A_Time layerTime = {layerTimeValue, static_cast<A_u_long>(kSampleRate)};
     A_Time compTime = {0, 1};
-    if (ReportError(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
-                    kToCompTimeError) != A_Err_NONE) {
+    if (Failed(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
+                    kToCompTimeError)) {
         return false;
     }
     const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
-    if (ReportError(err, kItemFromCompError) != A_Err_NONE) {
+    if (Failed(err, kItemFromCompError)) {
         return false;
     }
     AEGP_ItemH compItem = nullptr;
-    if (ReportError(comps->AEGP_GetItemFromComp(g.span.comp, &compItem), kItemFromCompError) !=
-        A_Err_NONE) {
+    if (Failed(comps->AEGP_GetItemFromComp(g.span.comp, &compItem), kItemFromCompError)) {
         return false;
     }
     const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
-    if (ReportError(err, kSetTimeError) != A_Err_NONE) {
+    if (Failed(err, kSetTimeError)) {
         return false;
     }
-    if (ReportError(itemSuite->AEGP_SetItemCurrentTime(compItem, &compTime), kSetTimeError) !=
-        A_Err_NONE) {
+    if (Failed(itemSuite->AEGP_SetItemCurrentTime(compItem, &compTime), kSetTimeError)) {
         return false;
     }
     InvalidateDialogItem(kItemZoomBar);

@@ -9,6 +9,7 @@
 #include "plugin/analysis/output.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/core/item_access.h"
 #include "plugin/core/progress.h"
@@ -36,9 +37,6 @@ constexpr uint8_t kMarkPicked = 2;
 constexpr DWORD kOutOfRangeShowMs = 1000;
 constexpr DWORD kOutOfRangeAfterMs = 500;
 
-constexpr char kItemFromCompError[] = "Internal Error: Unable to retrieve item from composition.";
-constexpr char kCurrentTimeError[] = "Internal Error: AEGP_GetItemCurrentTime";
-constexpr char kToLayerTimeError[] = "Internal Error: AEGP_ConvertCompToLayerTime";
 constexpr char kOutOfRangeMessage[] = "Point Out of Range";
 
 bool Live()
@@ -484,30 +482,28 @@ void GetCompositionTime()
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
-    if (ReportError(err, kItemFromCompError) != A_Err_NONE) {
+    if (Failed(err, kItemFromCompError)) {
         return;
     }
     AEGP_ItemH compItem = nullptr;
-    if (ReportError(comps->AEGP_GetItemFromComp(g.span.comp, &compItem), kItemFromCompError) !=
-        A_Err_NONE) {
+    if (Failed(comps->AEGP_GetItemFromComp(g.span.comp, &compItem), kItemFromCompError)) {
         return;
     }
     const AEGP_ItemSuite4* items = UseItemSuite(suites, err);
-    if (ReportError(err, kCurrentTimeError) != A_Err_NONE) {
+    if (Failed(err, kCurrentTimeError)) {
         return;
     }
     A_Time compTime = {0, 1};
-    if (ReportError(items->AEGP_GetItemCurrentTime(compItem, &compTime), kCurrentTimeError) !=
-        A_Err_NONE) {
+    if (Failed(items->AEGP_GetItemCurrentTime(compItem, &compTime), kCurrentTimeError)) {
         return;
     }
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (ReportError(err, kToLayerTimeError) != A_Err_NONE) {
+    if (Failed(err, kToLayerTimeError)) {
         return;
     }
     A_Time layerTime = {0, 1};
-    if (ReportError(layers->AEGP_ConvertCompToLayerTime(g.span.layer, &compTime, &layerTime),
-                    kToLayerTimeError) != A_Err_NONE) {
+    if (Failed(layers->AEGP_ConvertCompToLayerTime(g.span.layer, &compTime, &layerTime),
+                    kToLayerTimeError)) {
         return;
     }
     RescaleTime(layerTime, kSampleRate);

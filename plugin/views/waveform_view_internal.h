@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/item_ids.h"
 
 namespace waveform {
@@ -18,7 +19,6 @@ inline constexpr COLORREF kThresholdColour = RGB(150, 180, 150);
 // The shortest view in samples, as short as the drag zoom goes: "Zoom" and the zoom bar never
 // make the view shorter, so that it never shows nothing.
 inline constexpr int32_t kShortestViewLength = 3;
-inline constexpr char kReleaseDcMessage[] = "ERROR: Unable to release device context";
 
 // The view's rows for its bounds, the same for the paint and for the input: the plot lies between
 // a margin above (the time labels and the impulse marks) and one below (the time axis).
