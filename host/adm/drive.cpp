@@ -659,12 +659,7 @@ Outcome SetValue(ADMItemRef item, std::string_view value)
                 // The x whose value lies nearest the one wanted.
                 double bestDistance = -1;
                 for (int x = 0; x < t.width; ++x) {
-                    const int x0 = 3, x1 = t.width - 4;
-                    double v = it->minimum;
-                    if (x1 > x0 && it->maximum > it->minimum) {
-                        v = std::round(it->minimum + std::clamp(double(x - x0) / (x1 - x0), 0.0, 1.0) *
-                                                         (it->maximum - it->minimum));
-                    }
+                    const double v = SliderValueAt(*it, t.width, x);
                     if (bestDistance < 0 || std::abs(v - target) < bestDistance) {
                         bestDistance = std::abs(v - target);
                         bestX = x;

@@ -17,6 +17,16 @@ inline constexpr int32_t kTracks = 4;         // channels 1..3 and the keyframe 
 inline constexpr int32_t kStages = 3;         // positive sum, negative sum, channel output
 inline constexpr int32_t kPlanes = 3;         // mixed, left, right
 
+// The codes of a frame's impulse mark: none, an impulse found at a peak, an impulse the user
+// picked in the view's mark strip. While the fall-off runs it marks each peak it starts from by
+// adding kMarkPeakOffset; a code above kMarkPeakLimit carries that addition, which is taken off
+// again before the marks are shown.
+inline constexpr uint8_t kMarkNone = 0;
+inline constexpr uint8_t kMarkImpulse = 1;
+inline constexpr uint8_t kMarkPicked = 2;
+inline constexpr uint8_t kMarkPeakOffset = 10;
+inline constexpr uint8_t kMarkPeakLimit = 5;
+
 enum SpectrumPlane : int32_t { kPlaneMixed = 0, kPlaneLeft = 1, kPlaneRight = 2 };
 enum ChannelStage : int32_t { kStagePositive = 0, kStageNegative = 1, kStageOutput = 2 };
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kMinControlPoints = 2;
 constexpr int32_t kMaxControlPoints = 10;
-constexpr int32_t kLastCurveStep = kCurveSteps - 1;  // 99
 constexpr int32_t kLanes = 8;
 
 // A cell with its comparison levels and shares as floats, taken once per recomputation.
@@ -159,14 +158,14 @@ float Normalised(float value, const LevelRange& range, int32_t channel)
 }
 
 // The curve's level `count` frames into a fall or rise of `length` frames; false once the curve
-// has ended (count / length * 99 reaches the last step).
+// has ended (count / length * kCurveEnd reaches the last step).
 bool CurveLevel(int32_t count, int32_t length, const float* curve, float& level)
 {
     if (length <= 0) {
         return false;
     }
-    const float x = static_cast<float>(count) / static_cast<float>(length) * 99.0f;
-    if (!(x < static_cast<float>(kLastCurveStep))) {
+    const float x = static_cast<float>(count) / static_cast<float>(length) * kCurveEnd;
+    if (!(x < kCurveEnd)) {
         return false;
     }
     const int32_t i = static_cast<int32_t>(x);
@@ -202,7 +201,7 @@ void ApplyFallOff(UnalignedFloat* out, uint8_t* marks, int32_t frames, const flo
                 ++f;
                 continue;
             }
-            marks[f] = static_cast<uint8_t>(marks[f] + 10);
+            marks[f] = static_cast<uint8_t>(marks[f] + kMarkPeakOffset);
             falling = true;
             count = 0;
             start = out[f];
@@ -478,7 +477,7 @@ void ShapeChannel(int32_t channel)
                 peakFrame = f;
                 peakValue = value;
             } else if (open && value == 0.0f) {
-                marks[peakFrame] = 1;
+                marks[peakFrame] = kMarkImpulse;
                 open = false;
             }
         }
@@ -514,8 +513,8 @@ void ShapeChannel(int32_t channel)
     // The marks are again 0 or 1.
     if (fallOffRuns) {
         for (int32_t f = 0; f < frames; ++f) {
-            if (marks[f] > 5) {
-                marks[f] = static_cast<uint8_t>(marks[f] - 10);
+            if (marks[f] > kMarkPeakLimit) {
+                marks[f] = static_cast<uint8_t>(marks[f] - kMarkPeakOffset);
             }
         }
     }
@@ -549,10 +548,10 @@ void ResetCurve(int32_t channel, CurveEditorState& curve)
     int32_t* y = curve.pointY[channel];
     const float height = static_cast<float>(curve.height);
     for (int32_t k = 0; k < kCurveSteps; ++k) {
-        values[k] = static_cast<float>(k) / 99.0f;
+        values[k] = static_cast<float>(k) / kCurveEnd;
     }
     for (int32_t i = 1; i <= n; ++i) {
-        level[i] = static_cast<float>(i * step) / 99.0f;  // reaches 100 / 99 when n divides 100
+        level[i] = static_cast<float>(i * step) / kCurveEnd;  // reaches 100 / 99 when n divides 100
         y[i] = static_cast<int32_t>(height * level[i] + 0.5f);
     }
     // The two slope handles, slopes times 7.

@@ -8,6 +8,7 @@
 #include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/core/item_access.h"
+#include "plugin/core/layer_time.h"
 #include "plugin/core/progress.h"
 #include "plugin/keyframes/stream_tree.h"
 #include "sdk/win32.h"
@@ -158,8 +159,7 @@ A_Time SourceFrameTime(int32_t f)
 bool FrameCompTime(const KeyframeSuites& k, int32_t f, A_Time& comp)
 {
     const A_Time source = SourceFrameTime(f);
-    A_Err err = k.layer->AEGP_ConvertLayerToCompTime(gData->span.layer, &source, &comp);
-    return !Failed(err, kToCompTimeError);
+    return LayerToCompTime(*k.layer, source, comp);
 }
 
 // Frame f's time on layer L, through the composition's time.

@@ -9,6 +9,7 @@
 #include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/core/item_access.h"
+#include "plugin/core/layer_time.h"
 #include "plugin/source/sample_loading.h"
 #include "plugin/source/source_selection.h"
 
@@ -73,8 +74,7 @@ bool FormatCompTime(CallbackSuites& suites, int64_t layerTime, char* text)
     }
     const A_Time time = {static_cast<A_long>(layerTime), static_cast<A_u_long>(TimeScale())};
     A_Time compTime = {0, 1};
-    err = layers->AEGP_ConvertLayerToCompTime(gData->span.layer, &time, &compTime);
-    if (Failed(err, kToCompTimeError)) {
+    if (!LayerToCompTime(*layers, time, compTime)) {
         return false;
     }
     err = times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false, text);
@@ -317,10 +317,7 @@ void ShowInOutPoints()
     // The span's ends in composition time, at the time base.
     A_Time compStart = {0, 1};
     A_Time compEnd = {0, 1};
-    if (Failed(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &start, &compStart),
-                    kToCompTimeError) ||
-        Failed(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &end, &compEnd),
-                    kToCompTimeError)) {
+    if (!LayerToCompTime(*layers, start, compStart) || !LayerToCompTime(*layers, end, compEnd)) {
         return;
     }
     if (!RescaleTime(compStart, scale) || !RescaleTime(compEnd, scale)) {

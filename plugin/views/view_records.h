@@ -12,6 +12,8 @@
 inline constexpr int32_t kViewChannels = 3;
 inline constexpr int32_t kCurvePoints = 12;  // control points 1..10 and the two slope handles
 inline constexpr int32_t kCurveSteps = 100;
+// The position of a curve's last step: a curve runs over 0 .. kCurveEnd.
+inline constexpr float kCurveEnd = static_cast<float>(kCurveSteps - 1);
 
 // The bitmaps of the plug-in file are ids 201 to 214; slot id - kFirstBitmapId holds each loaded
 // one (207 and 214 are never loaded and stay null).

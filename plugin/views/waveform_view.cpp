@@ -15,6 +15,7 @@
 #include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/core/item_access.h"
+#include "plugin/core/layer_time.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/waveform_view_internal.h"
@@ -149,8 +150,7 @@ bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double posi
     const A_Time layerTime = {TruncToInt(g.samples.clipStart + frame * spf + spf / 2.0),
                               static_cast<A_u_long>(kSampleRate)};
     A_Time compTime = {0, 1};
-    if (Failed(labels.layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
-                    kToCompTimeError)) {
+    if (!LayerToCompTime(*labels.layers, layerTime, compTime)) {
         return false;
     }
     char text[PF_MAX_TIME_LEN + 1] = {};
@@ -449,12 +449,12 @@ void DrawMark(HDC dc, const TrackScan& scan, int32_t x, int64_t frame)
         return;
     }
     const uint8_t mark = g.analysis.impulseMarks[t][frame];
-    if (mark == 0) {
+    if (mark == kMarkNone) {
         return;
     }
     if (g.view.viewLength < kGlyphMarkViewLimit) {
-        if (mark == 1 || mark == 2) {
-            const int32_t id = mark == 1 ? kImpulseBitmap : kPickedImpulseBitmap;
+        if (mark == kMarkImpulse || mark == kMarkPicked) {
+            const int32_t id = mark == kMarkImpulse ? kImpulseBitmap : kPickedImpulseBitmap;
             DrawGlyph(Bitmap(id), dc, x - 7, 3 * t + 2, t);
         }
         return;
@@ -832,8 +832,7 @@ bool SetCompositionTime(int32_t layerTimeValue)
     }
     const A_Time layerTime = {layerTimeValue, static_cast<A_u_long>(kSampleRate)};
     A_Time compTime = {0, 1};
-    if (Failed(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
-                    kToCompTimeError)) {
+    if (!LayerToCompTime(*layers, layerTime, compTime)) {
         return false;
     }
     const AEGP_CompSuite7* comps = UseCompSuite(suites, err);

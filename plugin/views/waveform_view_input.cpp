@@ -32,8 +32,6 @@ constexpr int32_t kPanZoomThreshold = 7;  // city-block pixels before a right dr
 constexpr int32_t kZoomSpeed = 4;
 constexpr int32_t kPickedRangeLength = 11000;  // a quarter second at 44.1 kHz
 constexpr int32_t kMinViewLength = 2;
-constexpr uint8_t kMarkImpulse = 1;
-constexpr uint8_t kMarkPicked = 2;
 constexpr DWORD kOutOfRangeShowMs = 1000;
 constexpr DWORD kOutOfRangeAfterMs = 500;
 
