@@ -61,8 +61,8 @@ typedef int32_t Int8 __attribute__((vector_size(32)));
 // The shares of one area's cells summed in cell order, eight frames (lanes) at a time. A cell
 // the band does not reach adds +0, which leaves a sum of non-negative shares exactly as it is.
 [[gnu::always_inline]] inline Float8 SumArea(const float (&bands)[kBands][kLanes],
-                                             const Float8& gain,
-                                             const CellMeasure* cells, int32_t count)
+                                             const Float8& gain, const CellMeasure* cells,
+                                             int32_t count)
 {
     const Float8 zero = Splat(0.0f);
     Float8 sum = zero;
@@ -84,13 +84,10 @@ typedef int32_t Int8 __attribute__((vector_size(32)));
 
 // The measuring of the channel computation: the covered share of each area, per frame. The two
 // areas' cells come in two lists, each in cell order, since each sum takes only its own cells.
-[[gnu::always_inline]] inline void SumCoveredAreasBody(const float* plane, int32_t frames, float k,
-                                                       const CellMeasure* positiveCells,
-                                                       int32_t positiveCount,
-                                                       const CellMeasure* negativeCells,
-                                                       int32_t negativeCount,
-                                                       UnalignedFloat* positive,
-                                                       UnalignedFloat* negative)
+[[gnu::always_inline]] inline void SumCoveredAreasBody(
+    const float* plane, int32_t frames, float k, const CellMeasure* positiveCells,
+    int32_t positiveCount, const CellMeasure* negativeCells, int32_t negativeCount,
+    UnalignedFloat* positive, UnalignedFloat* negative)
 {
     alignas(32) float bands[kBands][kLanes];
     const Float8 gain = Splat(k);
@@ -130,8 +127,8 @@ void SumCoveredAreasBaseline(const float* plane, int32_t frames, float k,
 }
 
 void SumCoveredAreas(const float* plane, int32_t frames, float k, const CellMeasure* positiveCells,
-                     int32_t positiveCount, const CellMeasure* negativeCells,
-                     int32_t negativeCount, UnalignedFloat* positive, UnalignedFloat* negative)
+                     int32_t positiveCount, const CellMeasure* negativeCells, int32_t negativeCount,
+                     UnalignedFloat* positive, UnalignedFloat* negative)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (__builtin_cpu_supports("avx2")) {
@@ -357,8 +354,8 @@ void ComputeChannel(int32_t channel)
             ++counts[group];
         }
     }
-    SumCoveredAreas(plane, frames, k, cells, counts[kGroupPositive],
-                    cells + counts[kGroupPositive], counts[kGroupNegative], positive, negative);
+    SumCoveredAreas(plane, frames, k, cells, counts[kGroupPositive], cells + counts[kGroupPositive],
+                    counts[kGroupNegative], positive, negative);
     float lo = 1.0f;
     float hi = 0.0f;
     for (int32_t f = 6; f < frames - 5; ++f) {
@@ -379,9 +376,9 @@ void ComputeChannel(int32_t channel)
                 x[i] = positive[i];
             }
             for (int32_t f = 3; f <= frames - 4; ++f) {
-                const float smoothed = (b8 * x[0] + b8 * x[1] + a4 * x[2] + x[3] + a4 * x[4] +
-                                        b8 * x[5] + b8 * x[6]) /
-                                       (sigma + 1.0f);
+                const float smoothed =
+                    (b8 * x[0] + b8 * x[1] + a4 * x[2] + x[3] + a4 * x[4] + b8 * x[5] + b8 * x[6]) /
+                    (sigma + 1.0f);
                 positive[f] = smoothed;
                 lo = std::min(lo, smoothed);
                 hi = std::max(hi, smoothed);

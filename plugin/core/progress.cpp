@@ -24,9 +24,8 @@ void SetProgressMessage(const char* text, bool withBar)
         return;
     }
     if (!refs.progressDialog) {
-        refs.progressDialog = dialogSuite->Create(kProgressDialogName, 0,
-                                                  kADMNoticeFloatingDialogStyle, nullptr,
-                                                  nullptr, 0);
+        refs.progressDialog = dialogSuite->Create(
+            kProgressDialogName, 0, kADMNoticeFloatingDialogStyle, nullptr, nullptr, 0);
         if (!refs.progressDialog) {
             return;
         }

@@ -18,9 +18,9 @@ constexpr int32_t kAutomaticRange = 1;
 // The controls a "Solo" box locks while it is on, besides the other side's "Solo" box: whatever
 // would change the channel's output or choose another channel.
 constexpr int32_t kLockedWhileSoloing[] = {
-    kItemRangePopup,      kItemImpulseMode,    kItemBalanceSlider, kItemImpulseMax,
-    kItemImpulseOnly,     kItemAmplitudeSlider, kItemSmootherSlider, kItemChannel1Radio,
-    kItemChannel2Radio,   kItemChannel3Radio,
+    kItemRangePopup,    kItemImpulseMode,     kItemBalanceSlider,  kItemImpulseMax,
+    kItemImpulseOnly,   kItemAmplitudeSlider, kItemSmootherSlider, kItemChannel1Radio,
+    kItemChannel2Radio, kItemChannel3Radio,
 };
 
 int32_t Active()
@@ -225,8 +225,8 @@ void SoloChanged(ADMItemRef box, ChannelStage stage)
         } else {
             SetItemEnabled(kItemSmootherSlider, true);
         }
-        for (int32_t id : {kItemAmplitudeSlider, kItemChannel1Radio, kItemChannel2Radio,
-                           kItemChannel3Radio}) {
+        for (int32_t id :
+             {kItemAmplitudeSlider, kItemChannel1Radio, kItemChannel2Radio, kItemChannel3Radio}) {
             SetItemEnabled(id, true);
         }
         ch.impulseMode = impulseMode ? 1 : 0;

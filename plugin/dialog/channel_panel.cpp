@@ -23,9 +23,10 @@ constexpr float kResetThresholdLevel = 0.5f;
 
 // The curve editors and the controls that belong to them, shown instead of the spectrum display.
 constexpr int32_t kCurveControls[] = {
-    kItemFadeInEditor,      kItemFallOffEditor,     kItemFadeInEnable,      kItemFallOffEnable,
-    kItemFadeInReset,       kItemFallOffReset,      kItemFadeInLengthLabel, kItemFallOffLengthLabel,
-    kItemFadeInLength,      kItemFallOffLength,     kItemFadeInPoints,      kItemFallOffPoints,
+    kItemFadeInEditor,      kItemFallOffEditor,      kItemFadeInEnable,
+    kItemFallOffEnable,     kItemFadeInReset,        kItemFallOffReset,
+    kItemFadeInLengthLabel, kItemFallOffLengthLabel, kItemFadeInLength,
+    kItemFallOffLength,     kItemFadeInPoints,       kItemFallOffPoints,
     kItemFadeInPointsLabel, kItemFallOffPointsLabel,
 };
 
@@ -119,7 +120,8 @@ void ActivateChannel(ADMItemRef item, ADMNotifierRef notifier)
     }
     ShowRangeMode(g.channels[c].manualRange != 0);
     RedrawMainDialog();
-    RecomputeActiveChannel();    ViewSpanChanged();  // the view shows the channel's input
+    RecomputeActiveChannel();
+    ViewSpanChanged();  // the view shows the channel's input
 }
 
 void ResetChannels()

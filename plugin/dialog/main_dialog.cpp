@@ -60,18 +60,18 @@ struct SliderStart {
 };
 
 const SliderStart kSliders[] = {
-    {kItemAmplitudeSlider, 1, 56, 28},  {kItemSmootherSlider, 0, 50, 0},
-    {kItemBalanceSlider, -50, 50, 0},   {kItemFadeInLength, 2, 100, 20},
-    {kItemFallOffLength, 2, 100, 20},   {kItemWaveBrightness, 0, 100, 80},
+    {kItemAmplitudeSlider, 1, 56, 28}, {kItemSmootherSlider, 0, 50, 0},
+    {kItemBalanceSlider, -50, 50, 0},  {kItemFadeInLength, 2, 100, 20},
+    {kItemFallOffLength, 2, 100, 20},  {kItemWaveBrightness, 0, 100, 80},
 };
 
 // The check boxes and radios that start checked; every other one starts unchecked.
 const int32_t kCheckedAtStart[] = {kItemTrack1, kItemWaveform, kItemChannel1Radio};
 const int32_t kUncheckedAtStart[] = {
-    kItemTrack2,        kItemTrack3,         kItemShowKeyframeOut, kItemScale,
-    kItemValueUseCurrent, kItemImpulseMode,  kItemImpulseOnly,     kItemImpulseMax,
-    kItemPositiveSolo,  kItemNegativeSolo,   kItemFadeInEnable,    kItemFallOffEnable,
-    kItemChannel2Radio, kItemChannel3Radio,
+    kItemTrack2,          kItemTrack3,        kItemShowKeyframeOut, kItemScale,
+    kItemValueUseCurrent, kItemImpulseMode,   kItemImpulseOnly,     kItemImpulseMax,
+    kItemPositiveSolo,    kItemNegativeSolo,  kItemFadeInEnable,    kItemFallOffEnable,
+    kItemChannel2Radio,   kItemChannel3Radio,
 };
 
 const int32_t kHeadingLabels[] = {kItemSpeedPositiveLabel, kItemSpeedNegativeLabel,
@@ -257,8 +257,8 @@ A_Err BuildMainDialog()
     const ADMDialogSuite5* dialogs = g.adm.dialog;
     const ADMItemSuite5* items = g.adm.item;
     ADMItemRef* item = g.dialogs.item;
-    ADMDialogRef dialog = dialogs->Create(kDialogName, 0, kADMFloatingDialogStyle, nullptr,
-                                          nullptr, kDialogOptions);
+    ADMDialogRef dialog =
+        dialogs->Create(kDialogName, 0, kADMFloatingDialogStyle, nullptr, nullptr, kDialogOptions);
     if (!dialog) {
         return A_Err_ALLOC;
     }
@@ -472,7 +472,8 @@ void InputRadioChanged(ADMItemRef item, ADMNotifierRef notifier)
         return;
     }
     g.channels[g.activeChannel].input = static_cast<uint8_t>(input);
-    RecomputeActiveChannel();    ViewSpanChanged();  // the view shows the channel's input
+    RecomputeActiveChannel();
+    ViewSpanChanged();  // the view shows the channel's input
 }
 
 ADMErr InstallChannelSelectRadio(ADMItemRef item)

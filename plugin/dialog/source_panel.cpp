@@ -69,7 +69,8 @@ void BuildSourcePanel()
     ADMItemRef* item = gData->dialogs.item;
     items->SetBooleanValue(item[kItemStereoChannel], false);
     items->SetBooleanValue(item[kItemMixedChannel], true);
-    for (int32_t id : {kItemOutPointComp, kItemInPointComp, kItemOutPointLayer, kItemInPointLayer}) {
+    for (int32_t id :
+         {kItemOutPointComp, kItemInPointComp, kItemOutPointLayer, kItemInPointLayer}) {
         items->SetUnits(item[id], kFrameUnits);
     }
 }

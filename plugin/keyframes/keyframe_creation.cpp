@@ -64,9 +64,9 @@ bool AcquireKeyframeSuites(KeyframeSuites& k)
 
 // What a written component is made of.
 enum class ValueBase {
-    Output,              // the output alone
-    CurrentPlusOutput,   // the stream's value at the keyframe's time plus the output
-    StartPlusOutput,     // the stream's value at the first frame plus the output
+    Output,             // the output alone
+    CurrentPlusOutput,  // the stream's value at the keyframe's time plus the output
+    StartPlusOutput,    // the stream's value at the first frame plus the output
 };
 
 struct StreamLimits {
@@ -125,8 +125,7 @@ void ComposeValue(AEGP_StreamVal& value, const AEGP_StreamVal& start, AEGP_Strea
         written[2] = target.useZ;
         count = 3;
         break;
-    default:
-        return;
+    default: return;
     }
     for (int32_t i = 0; i < count; ++i) {
         if (!written[i]) {
@@ -250,8 +249,8 @@ bool WriteStream(const KeyframeSuites& k, AEGP_StreamRefH stream, AEGP_LayerH la
                  const StreamTarget& target)
 {
     StreamLimits limits{};
-    A_Err err = k.stream->AEGP_GetStreamProperties(stream, &limits.flags, &limits.minimum,
-                                                   &limits.maximum);
+    A_Err err =
+        k.stream->AEGP_GetStreamProperties(stream, &limits.flags, &limits.minimum, &limits.maximum);
     if (Failed(err, kPropertiesError)) {
         return false;
     }

@@ -12,8 +12,6 @@
 
 namespace {
 
-
-
 const char kNoStreamSelected[] = "No Stream Selected";
 const char kInvalidStream[] = "Invalid Stream Selected";
 const char kMultipleStreams[] = "- Multiple Streams Selected -";
@@ -120,8 +118,8 @@ void AppendNamedStream(ADMHierarchyListRef list, const char* name, const char* u
 // Reads an open stream's units, type and name, with English forced, and appends its entry. A layer
 // stream (paramIndex < 0) packs 255 for several dimensions and 0 for one; an effect parameter packs
 // its index. A reference that would read as "no stream" gets no entry.
-bool AppendStream(TreeSuites& t, AEGP_StreamRefH stream, ADMHierarchyListRef list, A_long paramIndex,
-                  int32_t layerIndex, int32_t streamIndex)
+bool AppendStream(TreeSuites& t, AEGP_StreamRefH stream, ADMHierarchyListRef list,
+                  A_long paramIndex, int32_t layerIndex, int32_t streamIndex)
 {
     A_char units[AEGP_MAX_STREAM_UNITS_SIZE] = {};
     A_Err err = t.stream->AEGP_GetStreamUnitsText(stream, true, units);
@@ -140,8 +138,8 @@ bool AppendStream(TreeSuites& t, AEGP_StreamRefH stream, ADMHierarchyListRef lis
     }
     const uint32_t low = paramIndex < 0 ? (IsMultiDimensional(type) ? kMultiDimensional : 0)
                                         : static_cast<uint32_t>(paramIndex);
-    const StreamRef ref = PackStreamRef(low, static_cast<uint32_t>(layerIndex),
-                                        static_cast<uint32_t>(streamIndex));
+    const StreamRef ref =
+        PackStreamRef(low, static_cast<uint32_t>(layerIndex), static_cast<uint32_t>(streamIndex));
     if (ref != 0) {
         AppendNamedStream(list, name, units, type, ref);
     }
@@ -413,7 +411,8 @@ StreamRef LayerFreeRef(ADMListEntryRef entry)
     StreamRef ref = static_cast<StreamRef>(entries->GetID(entry));
     if (ref == 0) {
         ADMHierarchyListRef holder = entries->GetList(entry);
-        ADMListEntryRef parent = holder ? gData->adm.hierarchyList->GetParentEntry(holder) : nullptr;
+        ADMListEntryRef parent =
+            holder ? gData->adm.hierarchyList->GetParentEntry(holder) : nullptr;
         ref = parent ? static_cast<StreamRef>(entries->GetID(parent)) : 0;
     }
     return ref & ~(StreamRef{0xFFu} << 16);
@@ -459,8 +458,8 @@ bool LabelTarget(AEGP_ItemH compItem, const StreamTarget& target, const char* de
         return false;
     }
     AEGP_LayerH layer = nullptr;
-    if (!FindTargetLayer(comps, layers, compItem, target, kGetCompFromItemError, kGetCompLayerByIndexError,
-                         layer)) {
+    if (!FindTargetLayer(comps, layers, compItem, target, kGetCompFromItemError,
+                         kGetCompLayerByIndexError, layer)) {
         return false;
     }
     // The label shows empty names rather than refuse a pick over them.
@@ -501,8 +500,8 @@ bool VerifyTarget(AEGP_ItemH compItem, const StreamTarget& target)
         return false;
     }
     AEGP_LayerH layer = nullptr;
-    if (!FindTargetLayer(t.comp, t.layer, compItem, target, kCompFromItemError,
-                         kLayerByIndexError, layer)) {
+    if (!FindTargetLayer(t.comp, t.layer, compItem, target, kCompFromItemError, kLayerByIndexError,
+                         layer)) {
         return false;
     }
     AEGP_EffectRefH effect = nullptr;
@@ -529,8 +528,8 @@ bool VerifyTarget(AEGP_ItemH compItem, const StreamTarget& target)
     A_FpLong minimum = 0.0;
     A_FpLong maximum = 0.0;
     err = t.stream->AEGP_GetStreamProperties(stream, &flags, &minimum, &maximum);
-    bool ok = DisposeAfter(t, stream, !Failed(err, kVerifyPropertiesError),
-                           kVerifyDisposeStreamError);
+    bool ok =
+        DisposeAfter(t, stream, !Failed(err, kVerifyPropertiesError), kVerifyDisposeStreamError);
     if (effect) {
         const A_Err disposed = t.effect->AEGP_DisposeEffect(effect);
         ok = ok && !Failed(disposed, kVerifyDisposeEffectError);
@@ -553,8 +552,7 @@ StreamRef PackStreamRef(uint32_t paramIndex, uint32_t layerIndex, uint32_t strea
     return (paramIndex & 0xFFFFu) | ((layerIndex & 0xFFu) << 16) | ((streamIndex & 0xFFu) << 24);
 }
 
-void UnpackStreamRef(StreamRef ref, uint16_t& paramIndex, uint8_t& layerIndex,
-                     uint8_t& streamIndex)
+void UnpackStreamRef(StreamRef ref, uint16_t& paramIndex, uint8_t& layerIndex, uint8_t& streamIndex)
 {
     paramIndex = static_cast<uint16_t>(ref & 0xFFFFu);
     layerIndex = static_cast<uint8_t>((ref >> 16) & 0xFFu);
@@ -672,7 +670,8 @@ void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
             return;
         }
     }
-    const int32_t n = std::min<int32_t>(lists->NumberOfSelectedEntriesInHierarchy(top), kMaxTargets);
+    const int32_t n =
+        std::min<int32_t>(lists->NumberOfSelectedEntriesInHierarchy(top), kMaxTargets);
     int32_t slot = 0;
     // The position of the i-th entry of the selection as it stood at the click: a deselected entry
     // leaves the selection, and the next entry takes its position.

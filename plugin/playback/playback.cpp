@@ -24,8 +24,8 @@
 // past the last instruction of the monitor's: the death hook, which ends playback this way, may
 // be followed by the host unloading the plug-in at once. Afterwards the device reads no sample,
 // the monitor is gone, and a new playback cannot be reset by the old monitor.
-#include "plugin/core/host_errors.h"
 #include "plugin/playback/playback.h"
+#include "plugin/core/host_errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,6 @@ enum DisplayUpdate : uint32_t {
 constexpr WORD kBitsPerSample = 16;
 
 PointTimeDisplay gPointTimeDisplay = nullptr;
-
 
 // The devices are opened for the function callback kind; nothing needs their notifications.
 void CALLBACK IgnoreWaveOutMessage(HWAVEOUT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
@@ -330,8 +329,7 @@ void StartPlayback()
         samples = g.samples.stereoLoaded ? g.samples.stereoSamples : nullptr;  // the stereo pair
         bytesPerFrame = 4;
         break;
-    default:
-        break;
+    default: break;
     }
     // Without the input's rendering (or with an input that is none of the three) nothing plays:
     // the header never points at anything but the loaded buffer.

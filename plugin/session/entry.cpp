@@ -1,7 +1,7 @@
 // The plug-in's entry and its update-menu and death hooks. This file is the module's own: the
 // module is this file and the static library of everything else.
-#include "plugin/core/host_errors.h"
 #include "plugin/session/entry.h"
+#include "plugin/core/host_errors.h"
 
 #include <cstring>
 
@@ -10,9 +10,9 @@
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/dialog/main_dialog.h"
+#include "plugin/dialog/source_panel.h"
 #include "plugin/playback/playback.h"
 #include "plugin/source/sample_loading.h"
-#include "plugin/dialog/source_panel.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/curve_editor.h"
 #include "plugin/views/level_meter.h"
@@ -69,23 +69,23 @@ const ToolkitSuiteName kToolkitSuites[kToolkitSlots] = {
 };
 
 // The death hook's order of release.
-const ToolkitSlot kToolkitReleaseOrder[] = {kEntrySlot,    kTrackerSlot,       kDialogSlot,
-                                            kItemSlot,     kListSlot,          kHierarchyListSlot,
-                                            kListEntrySlot, kNotifierSlot,     kBasicSlot};
+const ToolkitSlot kToolkitReleaseOrder[] = {kEntrySlot,     kTrackerSlot,  kDialogSlot,
+                                            kItemSlot,      kListSlot,     kHierarchyListSlot,
+                                            kListEntrySlot, kNotifierSlot, kBasicSlot};
 
 const void* HeldToolkitSuite(const ToolkitSuites& s, ToolkitSlot slot)
 {
     switch (slot) {
-        case kDialogSlot: return s.dialog;
-        case kEntrySlot: return s.entry;
-        case kItemSlot: return s.item;
-        case kListSlot: return s.list;
-        case kTrackerSlot: return s.tracker;
-        case kHierarchyListSlot: return s.hierarchyList;
-        case kListEntrySlot: return s.listEntry;
-        case kNotifierSlot: return s.notifier;
-        case kBasicSlot: return s.basic;
-        case kToolkitSlots: break;
+    case kDialogSlot: return s.dialog;
+    case kEntrySlot: return s.entry;
+    case kItemSlot: return s.item;
+    case kListSlot: return s.list;
+    case kTrackerSlot: return s.tracker;
+    case kHierarchyListSlot: return s.hierarchyList;
+    case kListEntrySlot: return s.listEntry;
+    case kNotifierSlot: return s.notifier;
+    case kBasicSlot: return s.basic;
+    case kToolkitSlots: break;
     }
     return nullptr;
 }
@@ -93,18 +93,18 @@ const void* HeldToolkitSuite(const ToolkitSuites& s, ToolkitSlot slot)
 void HoldToolkitSuite(ToolkitSuites& s, ToolkitSlot slot, const void* table)
 {
     switch (slot) {
-        case kDialogSlot: s.dialog = static_cast<const ADMDialogSuite5*>(table); break;
-        case kEntrySlot: s.entry = static_cast<const ADMEntrySuite2*>(table); break;
-        case kItemSlot: s.item = static_cast<const ADMItemSuite5*>(table); break;
-        case kListSlot: s.list = static_cast<const ADMListSuite2*>(table); break;
-        case kTrackerSlot: s.tracker = static_cast<const ADMTrackerSuite1*>(table); break;
-        case kHierarchyListSlot:
-            s.hierarchyList = static_cast<const ADMHierarchyListSuite3*>(table);
-            break;
-        case kListEntrySlot: s.listEntry = static_cast<const ADMListEntrySuite4*>(table); break;
-        case kNotifierSlot: s.notifier = static_cast<const ADMNotifierSuite2*>(table); break;
-        case kBasicSlot: s.basic = static_cast<const ADMBasicSuite2*>(table); break;
-        case kToolkitSlots: break;
+    case kDialogSlot: s.dialog = static_cast<const ADMDialogSuite5*>(table); break;
+    case kEntrySlot: s.entry = static_cast<const ADMEntrySuite2*>(table); break;
+    case kItemSlot: s.item = static_cast<const ADMItemSuite5*>(table); break;
+    case kListSlot: s.list = static_cast<const ADMListSuite2*>(table); break;
+    case kTrackerSlot: s.tracker = static_cast<const ADMTrackerSuite1*>(table); break;
+    case kHierarchyListSlot:
+        s.hierarchyList = static_cast<const ADMHierarchyListSuite3*>(table);
+        break;
+    case kListEntrySlot: s.listEntry = static_cast<const ADMListEntrySuite4*>(table); break;
+    case kNotifierSlot: s.notifier = static_cast<const ADMNotifierSuite2*>(table); break;
+    case kBasicSlot: s.basic = static_cast<const ADMBasicSuite2*>(table); break;
+    case kToolkitSlots: break;
     }
 }
 

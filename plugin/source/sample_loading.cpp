@@ -239,7 +239,8 @@ void UpdateMemoryEstimate()
     GlobalData& g = *gData;
     const int64_t n = g.span.spanLength;
     const double rate = g.span.compFrameRate;
-    const int64_t k = rate > 0.0 ? static_cast<int64_t>(std::trunc(static_cast<double>(n) / rate)) : 0;
+    const int64_t k =
+        rate > 0.0 ? static_cast<int64_t>(std::trunc(static_cast<double>(n) / rate)) : 0;
     const bool mixed = BoxChecked(kItemMixedChannel);
     const bool stereo = BoxChecked(kItemStereoChannel);
     int64_t estimate = 0;

@@ -100,13 +100,10 @@ bool ReadSourceFormat(CallbackSuites& suites)
     if (Failed(err, kGetItemTypeError)) {
         return false;
     }
-    if (Failed(layers->AEGP_GetLayerSourceItem(span.layer, &span.sourceItem),
-                    kSourceItemError) ||
+    if (Failed(layers->AEGP_GetLayerSourceItem(span.layer, &span.sourceItem), kSourceItemError) ||
         Failed(layers->AEGP_GetLayerParentComp(span.layer, &span.comp), kParentCompError) ||
-        Failed(comps->AEGP_GetCompFramerate(span.comp, &span.compFrameRate),
-                    kFrameRateError) ||
-        Failed(items->AEGP_GetItemType(span.sourceItem, &span.sourceItemType),
-                    kGetItemTypeError)) {
+        Failed(comps->AEGP_GetCompFramerate(span.comp, &span.compFrameRate), kFrameRateError) ||
+        Failed(items->AEGP_GetItemType(span.sourceItem, &span.sourceItemType), kGetItemTypeError)) {
         return false;
     }
     // A composition's sound is always rendered as a pair; footage has its own channel count.
@@ -118,12 +115,11 @@ bool ReadSourceFormat(CallbackSuites& suites)
         }
         AEGP_FootageH main = nullptr;
         if (Failed(footage->AEGP_GetMainFootageFromItem(span.sourceItem, &main),
-                        kMainFootageError)) {
+                   kMainFootageError)) {
             return false;
         }
         AEGP_SoundDataFormat format{};
-        if (Failed(footage->AEGP_GetFootageSoundDataFormat(main, &format),
-                        kSoundFormatError)) {
+        if (Failed(footage->AEGP_GetFootageSoundDataFormat(main, &format), kSoundFormatError)) {
             return false;
         }
         channels = format.num_channelsL;
@@ -168,17 +164,16 @@ bool ReadSpanTimes(CallbackSuites& suites)
         return false;
     }
     A_Time itemDuration = {0, 1};
-    if (Failed(items->AEGP_GetItemDuration(span.sourceItem, &itemDuration),
-                    kItemDurationError) ||
+    if (Failed(items->AEGP_GetItemDuration(span.sourceItem, &itemDuration), kItemDurationError) ||
         !RescaleTime(itemDuration, scale)) {
         return false;
     }
     A_Time inPoint = {0, 1};
     A_Time duration = {0, 1};
     if (Failed(layers->AEGP_GetLayerInPoint(span.layer, AEGP_LTimeMode_LayerTime, &inPoint),
-                    kInPointError) ||
+               kInPointError) ||
         Failed(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_LayerTime, &duration),
-                    kDurationError) ||
+               kDurationError) ||
         !RescaleTime(inPoint, scale) || !RescaleTime(duration, scale)) {
         return false;
     }
@@ -190,11 +185,10 @@ bool ReadSpanTimes(CallbackSuites& suites)
     A_Time offset = {0, 1};
     A_Time compDuration = {0, 1};
     if (Failed(layers->AEGP_GetLayerInPoint(span.layer, AEGP_LTimeMode_CompTime, &compIn),
-                    kInPointError) ||
+               kInPointError) ||
         Failed(layers->AEGP_GetLayerOffset(span.layer, &offset), kOffsetError) ||
-        Failed(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_CompTime,
-                                                  &compDuration),
-                    kDurationError) ||
+        Failed(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_CompTime, &compDuration),
+               kDurationError) ||
         !RescaleTime(compIn, scale) || !RescaleTime(offset, scale) ||
         !RescaleTime(compDuration, scale)) {
         return false;

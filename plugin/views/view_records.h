@@ -39,8 +39,8 @@ struct WaveformViewState {
     int32_t viewBytes;     // viewLength * 2
     // Current point in sample frames, -1 when there is none; written by the playback monitor.
     std::atomic<int32_t> currentPoint;
-    int32_t inPoint;       // first sample frame of the in/out range
-    int32_t inOutLength;   // sample frames of the in/out range
+    int32_t inPoint;      // first sample frame of the in/out range
+    int32_t inOutLength;  // sample frames of the in/out range
     uint8_t inOutActive;
     // Mouse state of the view.
     int32_t anchorX;

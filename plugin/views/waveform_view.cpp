@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -65,10 +65,10 @@ struct Layout {
     int32_t width;
     int32_t height;
     PlotRows rows;
-    float dim;          // brightness divisor, 1 at full brightness and 5 at none
-    float half;         // half the plot height
-    float scale;        // half / 32768: pixels per sample unit
-    int32_t column;     // colour column: 1 while "Show Keyframe Out" is checked
+    float dim;       // brightness divisor, 1 at full brightness and 5 at none
+    float half;      // half the plot height
+    float scale;     // half / 32768: pixels per sample unit
+    int32_t column;  // colour column: 1 while "Show Keyframe Out" is checked
 };
 
 // The buffer the view shows, as the "Input" radios choose it; every read is kept on the clip.
@@ -154,9 +154,8 @@ bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double posi
         return false;
     }
     char text[PF_MAX_TIME_LEN + 1] = {};
-    if (Failed(labels.times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false,
-                                                          text),
-                    kFormatTimeError)) {
+    if (Failed(labels.times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false, text),
+               kFormatTimeError)) {
         return false;
     }
     if (labels.draw) {
@@ -218,9 +217,7 @@ bool DrawTimeAxis(HDC dc, const Layout& layout)
     int32_t parity = static_cast<int32_t>(std::trunc(position / spf + 0.5)) % 2;
     int32_t previousX = 0;
     int32_t previousLabelRight = INT32_MIN / 2;
-    const auto columnOf = [&](double p) {
-        return TruncToInt(w * (p - start) / view.viewLength);
-    };
+    const auto columnOf = [&](double p) { return TruncToInt(w * (p - start) / view.viewLength); };
     bool ok = true;
     while (end + step > position) {
         const int32_t x = columnOf(position);
@@ -344,9 +341,10 @@ const WaveformColumns& ScannedColumns(const SampleSource& source, const Layout& 
     WaveformColumns& c = Columns();
     const bool kept = c.kept;
     c.kept = false;
-    if (kept && c.buffer == source.buffer && c.stride == source.stride && c.offset == source.offset &&
-        c.count == source.count && c.viewStart == view.viewStart && c.viewLength == view.viewLength &&
-        c.width == layout.width && c.low.size() == static_cast<size_t>(layout.width)) {
+    if (kept && c.buffer == source.buffer && c.stride == source.stride &&
+        c.offset == source.offset && c.count == source.count && c.viewStart == view.viewStart &&
+        c.viewLength == view.viewLength && c.width == layout.width &&
+        c.low.size() == static_cast<size_t>(layout.width)) {
         return c;
     }
     c.low.assign(static_cast<size_t>(layout.width), 0);
@@ -396,8 +394,7 @@ void SetColumnPixels(HDC dc, int32_t x, int32_t top, int32_t count, ColourOf col
 void DrawWaveformColumn(HDC dc, int16_t low, int16_t high, const Layout& layout, int32_t x)
 {
     // Louder columns are brighter: 127 to 255 before dimming.
-    const int32_t lum =
-        static_cast<int32_t>(std::trunc((std::abs(low) / 256 + 127) / layout.dim));
+    const int32_t lum = static_cast<int32_t>(std::trunc((std::abs(low) / 256 + 127) / layout.dim));
     const COLORREF base = RGB(lum & 255, lum & 255, lum & 255);
     const int32_t yLow = TruncToInt(layout.half - low * layout.scale + 2.0f + kMargin);
     const int32_t yHigh = TruncToInt(layout.half - high * layout.scale + kMargin);
@@ -472,7 +469,8 @@ TrackScan StartTrackScan(int32_t track, const Layout& layout)
     ADMItemRef box = g.view.trackBoxes[track];
     scan.shown = box && g.adm.item->GetBooleanValue(box);
     const int32_t stage = std::clamp(g.stageSelector, 0, kStages - 1);
-    scan.values = track < kChannels ? g.analysis.trackValues[track][stage] : g.analysis.keyframeOutput;
+    scan.values =
+        track < kChannels ? g.analysis.trackValues[track][stage] : g.analysis.keyframeOutput;
     if (!scan.values) {
         scan.shown = false;
         return scan;
@@ -490,16 +488,16 @@ void DrawTrackColumn(HDC dc, TrackScan& scan, const Layout& layout, int32_t x)
     const GlobalData& g = *gData;
     const WaveformViewState& view = g.view;
     const float spf = g.analysis.samplesPerFrame;
-    const float fpos =
-        (static_cast<float>(view.viewStart) +
-         static_cast<float>(x) / static_cast<float>(layout.width) * static_cast<float>(view.viewLength)) /
-        spf;
+    const float fpos = (static_cast<float>(view.viewStart) +
+                        static_cast<float>(x) / static_cast<float>(layout.width) *
+                            static_cast<float>(view.viewLength)) /
+                       spf;
     const int32_t pos = TruncToInt(fpos);
     const float frac = fpos - static_cast<float>(pos);
     if (pos <= scan.lastFrame) {
         // Still the same frame: between its value and the next one's.
-        const int32_t y =
-            TruncToInt(static_cast<float>(scan.yCur) + static_cast<float>(scan.yNext - scan.yCur) * frac);
+        const int32_t y = TruncToInt(static_cast<float>(scan.yCur) +
+                                     static_cast<float>(scan.yNext - scan.yCur) * frac);
         if (std::abs(y - scan.yPrev) < 2 || x == 0) {
             DrawRun(dc, layout, x, y, y, scan.colour);
         } else {
@@ -619,7 +617,8 @@ bool RedrawPicture(const Layout& layout)
         if (view.outputRangeValid && IsItemOn(DialogItem(kItemShowKeyframeOut))) {
             DrawOutputLabels(dc, layout);
         }
-        const bool analysed = g.analysis.outputHandle != nullptr && g.analysis.samplesPerFrame >= 1.0f;
+        const bool analysed =
+            g.analysis.outputHandle != nullptr && g.analysis.samplesPerFrame >= 1.0f;
         const bool drawWaveform = IsItemOn(DialogItem(kItemWaveform)) && source.buffer;
         if (view.viewLength > 0 && (analysed || drawWaveform)) {
             const WaveformColumns* wave = drawWaveform ? &ScannedColumns(source, layout) : nullptr;
@@ -681,7 +680,8 @@ void ShowPicture(HWND window, const Layout& layout)
     // later move of the mouse still inverts only the band's changing end.
     if (view.selecting && view.anchorX != view.rubberX) {
         RECT band = {std::clamp(std::min(view.anchorX, view.rubberX), 0, layout.width),
-                     layout.rows.margin, std::clamp(std::max(view.anchorX, view.rubberX), 0, layout.width),
+                     layout.rows.margin,
+                     std::clamp(std::max(view.anchorX, view.rubberX), 0, layout.width),
                      layout.height - layout.rows.margin};
         if (band.left < band.right && band.top < band.bottom) {
             InvertRect(windowDc, &band);
@@ -690,10 +690,10 @@ void ShowPicture(HWND window, const Layout& layout)
     const int32_t point = view.currentPoint.load();
     const int64_t start = view.viewStart;
     if (start < point && point < start + view.viewLength) {
-        const int32_t m = TruncToInt(static_cast<float>(point - view.viewStart) /
-                                         static_cast<float>(view.viewLength) *
-                                         static_cast<float>(layout.width) +
-                                     0.5f);
+        const int32_t m =
+            TruncToInt(static_cast<float>(point - view.viewStart) /
+                           static_cast<float>(view.viewLength) * static_cast<float>(layout.width) +
+                       0.5f);
         HBRUSH red = CreateSolidBrush(kCurrentPointColour);
         FillBox(windowDc, m, 0, m + 1, layout.height, red);
         DeleteObject(red);
@@ -765,7 +765,8 @@ void SyncZoomBarFromView()
     const WaveformViewState& view = g.view;
     // In 64 bits: the bar's width times a start past about 131 s does not fit in an int.
     bar.low = TruncToInt(static_cast<int64_t>(bar.max) * view.viewStart / total + 0.5);
-    bar.high = TruncToInt(bar.max * (static_cast<double>(view.viewStart) + view.viewLength) / total + 0.5);
+    bar.high =
+        TruncToInt(bar.max * (static_cast<double>(view.viewStart) + view.viewLength) / total + 0.5);
     InvalidateDialogItem(kItemZoomBar);
 }
 
@@ -808,7 +809,8 @@ void ViewSpanChanged()
     const SampleSource source = ChosenSamples();
     if (source.buffer) {
         const int64_t first = std::clamp<int64_t>(view.viewStart, 0, source.count);
-        view.viewSamples = const_cast<int16_t*>(source.buffer) + first * source.stride + source.offset;
+        view.viewSamples =
+            const_cast<int16_t*>(source.buffer) + first * source.stride + source.offset;
     } else {
         view.viewSamples = nullptr;
     }
@@ -885,7 +887,8 @@ void ReleaseWaveformView()
     if (view.previousWindowProc && item && g.adm.item) {
         HWND window = g.adm.item->GetWindowRef(item);
         if (window) {
-            SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(view.previousWindowProc));
+            SetWindowLongA(window, GWL_WNDPROC,
+                           reinterpret_cast<LONG_PTR>(view.previousWindowProc));
         }
     }
     view.previousWindowProc = nullptr;

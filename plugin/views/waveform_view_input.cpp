@@ -183,7 +183,8 @@ bool PanAndZoom(int32_t x, int32_t y)
     if (z == 0) {
         z = Sign(dy);
     }
-    if (z < 0 && static_cast<int64_t>(view.viewLength) + 2 * static_cast<int64_t>(z) > kMinViewLength) {
+    if (z < 0 &&
+        static_cast<int64_t>(view.viewLength) + 2 * static_cast<int64_t>(z) > kMinViewLength) {
         view.viewStart -= z;
         view.viewLength += 2 * z;
     } else if (z > 0) {
@@ -423,11 +424,10 @@ void EndSelection(int32_t x)
     view.anchorX = std::max(view.anchorX, 0);
     view.otherX = std::min(view.otherX, view.viewWidth);
     view.inPoint = SampleUnder(view.anchorX);
-    view.inOutLength =
-        view.viewWidth > 0
-            ? TruncToInt(static_cast<double>(view.viewLength) * (view.otherX - view.anchorX) /
-                         view.viewWidth)
-            : 0;
+    view.inOutLength = view.viewWidth > 0
+                           ? TruncToInt(static_cast<double>(view.viewLength) *
+                                        (view.otherX - view.anchorX) / view.viewWidth)
+                           : 0;
     RefreshOutput();
     view.needsRender = 1;
     ShowInOutRangeTime();
@@ -501,12 +501,12 @@ void GetCompositionTime()
     }
     A_Time layerTime = {0, 1};
     if (Failed(layers->AEGP_ConvertCompToLayerTime(g.span.layer, &compTime, &layerTime),
-                    kToLayerTimeError)) {
+               kToLayerTimeError)) {
         return;
     }
     RescaleTime(layerTime, kSampleRate);
-    const int32_t p =
-        TruncToInt(static_cast<double>(layerTime.value) - g.samples.clipStart + SamplesPerFrame() / 2.0);
+    const int32_t p = TruncToInt(static_cast<double>(layerTime.value) - g.samples.clipStart +
+                                 SamplesPerFrame() / 2.0);
     if (0 <= p && p < g.samples.sampleCount) {
         // The frame follows the point, as after a click: the meters and the spectrum show it, and
         // the arrow keys step on from it.
@@ -559,8 +559,9 @@ void ShowViewMenu(ADMPoint screen)
     }
     InsertMenuEntry(g.viewMenu, kViewMenuGetTime, "Get Composition Time");
     HWND owner = g.adm.dialog->GetWindowRef(g.dialogs.mainDialog);
-    const int command = TrackPopupMenuEx(g.viewMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                                         screen.x, screen.y, owner, nullptr);
+    const int command =
+        TrackPopupMenuEx(g.viewMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x,
+                         screen.y, owner, nullptr);
     const double spf = SamplesPerFrame();
     switch (command) {
     case kViewMenuPlay:
@@ -589,11 +590,8 @@ void ShowViewMenu(ADMPoint screen)
     case kViewMenuSetTime:
         SetCompositionTime(TruncToInt(g.samples.clipStart + view.currentPoint.load() - spf / 2.0));
         break;
-    case kViewMenuGetTime:
-        GetCompositionTime();
-        break;
-    default:
-        break;
+    case kViewMenuGetTime: GetCompositionTime(); break;
+    default: break;
     }
 }
 
@@ -625,8 +623,7 @@ LRESULT CALLBACK WaveformViewProc(HWND window, UINT message, WPARAM wParam, LPAR
             StepCurrentFrame(static_cast<UINT>(wParam));
         }
         return PassOn(window, message, wParam, lParam);
-    case WM_MOUSEMOVE:
-        return OnMouseMove(window, wParam, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(window, wParam, lParam);
     case WM_LBUTTONDOWN:
         // The view holds the mouse for the whole left drag, so that a release outside it still
         // ends the drag here.
@@ -646,9 +643,7 @@ LRESULT CALLBACK WaveformViewProc(HWND window, UINT message, WPARAM wParam, LPAR
         view.panZoomActive = 0;
         return result;
     }
-    case WM_RBUTTONUP:
-        return OnRightButtonUp(window, wParam, lParam);
-    default:
-        return PassOn(window, message, wParam, lParam);
+    case WM_RBUTTONUP: return OnRightButtonUp(window, wParam, lParam);
+    default: return PassOn(window, message, wParam, lParam);
     }
 }
