@@ -637,6 +637,68 @@ bool BuildStreamTree(ADMItemRef treeItem)
     return true;
 }
 
+namespace {
+
+// The description of a picked target: a dimension's letter, " - " and its stream's name.
+constexpr size_t kTargetDescriptionSize = kEntryTextSize + kDimensionTextSize + 4;
+
+// A project edited while the window was open would have the click read entries that no longer
+// match their layers: the tree is rebuilt instead (with its message), and the click's work stops.
+bool ProjectStillMatchesTree()
+{
+    bool failed = false;
+    if (CheckProjectChange(failed)) {
+        if (!failed) {
+            ShowPluginMessageBox(kProjectChangedMessage, MB_OK);
+        }
+        return false;
+    }
+    return !failed;
+}
+
+// A layer, group, effect or parameter group entry of the selection: no target. A clicked one
+// below the top level is deselected (true: the selection lost it); a layer entry adds its layer as
+// an extra layer.
+bool TakeNonStreamEntry(ADMListEntryRef e, bool clicked)
+{
+    StreamSelectionState& s = gData->streams;
+    const ADMListEntrySuite4* entries = gData->adm.listEntry;
+    const bool topLevel = entries->GetHierarchyDepth(e) == 0;
+    bool deselected = false;
+    if (clicked && !topLevel) {
+        entries->Select(e, false);
+        deselected = true;
+    } else if (topLevel) {
+        s.extraLayers[++s.extraLayerCount] = entries->GetIndex(e);
+    }
+    SetTargetLabel(kInvalidStream);
+    return deselected;
+}
+
+// The target of a stream entry (r, its reference) or of a dimension entry (r = 0) of the stream
+// entry `parent` (pr, its reference), with its description.
+void DescribeTarget(ADMListEntryRef e, ADMListEntryRef parent, StreamRef r, StreamRef pr,
+                    StreamTarget& target, char (&description)[kTargetDescriptionSize])
+{
+    const ADMListEntrySuite4* entries = gData->adm.listEntry;
+    if (r == 0) {
+        UnpackStreamRef(pr, target.paramIndex, target.layerIndex, target.streamIndex);
+        char letter[kDimensionTextSize] = {};
+        char stream[kEntryTextSize] = {};
+        entries->GetText(e, letter, kDimensionTextSize);
+        entries->GetText(parent, stream, kEntryTextSize);
+        std::snprintf(description, sizeof description, "%s - %s", letter, stream);
+        SetDimensionFlags(target, letter[0]);
+    } else {
+        UnpackStreamRef(r, target.paramIndex, target.layerIndex, target.streamIndex);
+        entries->GetText(e, description, kEntryTextSize);
+        target.useX = target.useY = target.useZ = 1;
+    }
+    target.kind = IsLayerStreamRef(r != 0 ? r : pr) ? kTargetLayerStream : kTargetEffectParam;
+}
+
+}  // namespace
+
 void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
 {
     if (!gData || !ToolkitReady()) {
@@ -656,19 +718,8 @@ void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
     if (!top || !ChosenCompositionItem(compItem)) {
         return;
     }
-    // A project edited while the window was open would have the click read entries that no
-    // longer match their layers: the tree is rebuilt instead, and the work goes on.
-    if (clickedEntry) {
-        bool failed = false;
-        if (CheckProjectChange(failed)) {
-            if (!failed) {
-                ShowPluginMessageBox(kProjectChangedMessage, MB_OK);
-            }
-            return;
-        }
-        if (failed) {
-            return;
-        }
+    if (clickedEntry && !ProjectStillMatchesTree()) {
+        return;
     }
     const int32_t n =
         std::min<int32_t>(lists->NumberOfSelectedEntriesInHierarchy(top), kMaxTargets);
@@ -687,35 +738,14 @@ void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
         ADMListEntryRef parent = holder ? lists->GetParentEntry(holder) : nullptr;
         const StreamRef pr = parent ? static_cast<StreamRef>(entries->GetID(parent)) : 0;
         if (r == 0 && pr == 0) {
-            // A layer, group, effect or parameter group entry: no target. A clicked one below the
-            // top level is deselected; a layer entry adds its layer as an extra layer.
-            const bool topLevel = entries->GetHierarchyDepth(e) == 0;
-            if (e == clickedEntry && !topLevel) {
-                entries->Select(e, false);
+            if (TakeNonStreamEntry(e, e == clickedEntry)) {
                 --position;
-            } else if (topLevel) {
-                s.extraLayers[++s.extraLayerCount] = entries->GetIndex(e);
             }
-            SetTargetLabel(kInvalidStream);
             continue;
         }
         StreamTarget& target = s.targets[slot];
-        char description[kEntryTextSize + kDimensionTextSize + 4] = {};
-        if (r == 0) {
-            // A dimension entry of the stream entry that holds it.
-            UnpackStreamRef(pr, target.paramIndex, target.layerIndex, target.streamIndex);
-            char letter[kDimensionTextSize] = {};
-            char stream[kEntryTextSize] = {};
-            entries->GetText(e, letter, kDimensionTextSize);
-            entries->GetText(parent, stream, kEntryTextSize);
-            std::snprintf(description, sizeof description, "%s - %s", letter, stream);
-            SetDimensionFlags(target, letter[0]);
-        } else {
-            UnpackStreamRef(r, target.paramIndex, target.layerIndex, target.streamIndex);
-            entries->GetText(e, description, kEntryTextSize);
-            target.useX = target.useY = target.useZ = 1;
-        }
-        target.kind = IsLayerStreamRef(r != 0 ? r : pr) ? kTargetLayerStream : kTargetEffectParam;
+        char description[kTargetDescriptionSize] = {};
+        DescribeTarget(e, parent, r, pr, target, description);
         // A reported failure abandons the rebuild with the targets found so far.
         if (!LabelTarget(compItem, target, description) || !VerifyTarget(compItem, target)) {
             s.targetCount = slot;
