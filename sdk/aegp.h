@@ -441,6 +441,20 @@ typedef struct AEGP_EffectSuite1 {
     A_Err (HOSTAPI* AEGP_DisposeEffect)(AEGP_EffectRefH effect);
 } AEGP_EffectSuite1;
 
+// ---- Streams of a layer's groups ----------------------------------------------------------------
+
+#define kAEGPDynamicStreamSuite "AEGP Dynamic Stream Suite"
+#define kAEGPDynamicStreamSuiteVersion1 1
+
+typedef struct AEGP_DynamicStreamSuite1 {
+    // A new stream for the effect itself, the group that holds its parameter streams: its stream
+    // name (AEGP_GetStreamName) is the effect's own name as the layer shows it, which a person may
+    // have changed from the installed effect's; it has no value and cannot vary. Dispose with
+    // AEGP_DisposeStream.
+    A_Err (HOSTAPI* AEGP_GetNewStreamRefForEffect)(AEGP_PluginID plugin, AEGP_EffectRefH effect,
+                                                   AEGP_StreamRefH* stream);
+} AEGP_DynamicStreamSuite1;
+
 // ---- Keyframes -----------------------------------------------------------------------------------
 
 #define kAEGPKeyframeSuite "AEGP Keyframe Suite"

@@ -91,7 +91,7 @@ HostState::HostState(Project& project, HostOptions options)
         UtilitySuiteDefinition(),  ItemSuiteDefinition(),     CompSuiteDefinition(),
         LayerSuiteDefinition(),    FootageSuiteDefinition(),  SoundDataSuiteDefinition(),
         StreamSuiteDefinition(),   EffectSuiteDefinition(),   KeyframeSuiteDefinition(),
-        AdvTimeSuiteDefinition(),
+        AdvTimeSuiteDefinition(),  DynamicStreamSuiteDefinition(),
     };
     for (const SuiteDefinition& definition : definitions) {
         suites[SuiteKey{definition.name, definition.version}] = definition.table;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "host/aegp/failure_injector.h"
@@ -97,6 +98,7 @@ SuiteDefinition FootageSuiteDefinition();
 SuiteDefinition SoundDataSuiteDefinition();
 SuiteDefinition StreamSuiteDefinition();
 SuiteDefinition EffectSuiteDefinition();
+SuiteDefinition DynamicStreamSuiteDefinition();
 SuiteDefinition KeyframeSuiteDefinition();
 SuiteDefinition AdvTimeSuiteDefinition();
 
@@ -165,9 +167,17 @@ struct LayerAddress {
     friend auto operator<=>(const LayerAddress&, const LayerAddress&) = default;
 };
 
+// The effect itself as a stream: the group of its parameter streams, named as the layer shows the
+// effect, with no value of its own.
+struct WholeEffectRef {
+    size_t effect = 0;
+};
+// What a stream handle stands for: one of the project's streams, or an effect itself.
+using HeldStream = std::variant<LayerStreamRef, EffectParamRef, WholeEffectRef>;
+
 struct StreamRecord {
     LayerAddress layer;
-    StreamAddress address;
+    HeldStream address;
 };
 
 struct EffectRecord {
@@ -329,7 +339,9 @@ A_Err RenderItemSoundData(HostState& s, const Item& item, const A_Time& start, c
 
 namespace host::aegp {
 
-// A stream record resolved to the project's stream and its description.
+// A stream record resolved to the project's stream and its description. An effect itself has no
+// stream of the project: `stream` is null, and the description says that it holds no value and
+// cannot vary.
 struct ResolvedStream {
     Stream* stream = nullptr;
     StreamInfo info;

@@ -115,7 +115,8 @@ A_Err AEGP_GetStreamNumKFs(AEGP_StreamRefH stream, A_long* count)
         if (!record || !ResolveStream(s, *record, resolved)) {
             return s.Refuse("AEGP_GetStreamNumKFs", "not a live stream handle");
         }
-        *count = static_cast<A_long>(resolved.stream->keyframes.size());
+        // An effect itself holds no keyframes.
+        *count = resolved.stream ? static_cast<A_long>(resolved.stream->keyframes.size()) : 0;
         return A_Err_NONE;
     });
 }

@@ -1,10 +1,20 @@
 // AEGP Stream Suite 4: layer streams and effect parameter streams, what they are and their values
-// at a time.
+// at a time. AEGP Dynamic Stream Suite 1: the stream of an effect itself.
 #include <cstring>
 
 #include "host/aegp/host_state.h"
 
 namespace host::aegp {
+namespace {
+
+// The project's address of a stream that is not an effect itself.
+StreamAddress ProjectAddress(const HeldStream& held)
+{
+    if (const LayerStreamRef* ref = std::get_if<LayerStreamRef>(&held)) return *ref;
+    return std::get<EffectParamRef>(held);
+}
+
+}  // namespace
 
 bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out)
 {
@@ -12,8 +22,17 @@ bool ResolveStream(HostState& s, const StreamRecord& record, ResolvedStream& out
     Composition* comp = item ? item->AsComposition() : nullptr;
     if (!comp || record.layer.index >= comp->layers.size()) return false;
     Layer& layer = comp->layers[record.layer.index];
-    Stream* stream = FindStream(layer, record.address);
-    const std::optional<StreamInfo> info = DescribeStream(s.project, *comp, layer, record.address);
+    if (const WholeEffectRef* whole = std::get_if<WholeEffectRef>(&record.address)) {
+        if (whole->effect >= layer.effects.size()) return false;
+        out.stream = nullptr;
+        out.info = StreamInfo{};
+        out.info.name = layer.effects[whole->effect].name;
+        out.info.group = "Effects";
+        return true;
+    }
+    const StreamAddress address = ProjectAddress(record.address);
+    Stream* stream = FindStream(layer, address);
+    const std::optional<StreamInfo> info = DescribeStream(s.project, *comp, layer, address);
     if (!stream || !info) return false;
     out.stream = stream;
     out.info = *info;
@@ -281,7 +300,32 @@ const AEGP_StreamSuite4 kStreamSuite4 = {
     AEGP_GetStreamType,          AEGP_GetNewStreamValue,   AEGP_DisposeStreamValue,
 };
 
+A_Err AEGP_GetNewStreamRefForEffect(AEGP_PluginID plugin, AEGP_EffectRefH effect, AEGP_StreamRefH* stream)
+{
+    return Serve("AEGP_GetNewStreamRefForEffect", [&](HostState& s) -> A_Err {
+        if (!stream) return s.Refuse("AEGP_GetNewStreamRefForEffect", "no place for the stream");
+        *stream = nullptr;
+        if (!s.IsPlugin(plugin)) {
+            return s.Refuse("AEGP_GetNewStreamRefForEffect", "unknown plug-in id " + std::to_string(plugin));
+        }
+        EffectRecord* record = nullptr;
+        if (!s.FindEffect(effect, &record)) {
+            return s.Refuse("AEGP_GetNewStreamRefForEffect", "not a live effect handle");
+        }
+        *stream = ToHandle<AEGP_StreamRefH>(s.streams.Add(StreamRecord{record->layer, WholeEffectRef{record->index}}));
+        return A_Err_NONE;
+    });
+}
+
+const AEGP_DynamicStreamSuite1 kDynamicStreamSuite1 = {AEGP_GetNewStreamRefForEffect};
+
 }  // namespace
+
+SuiteDefinition DynamicStreamSuiteDefinition()
+{
+    return {kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion1, &kDynamicStreamSuite1,
+            {"AEGP_GetNewStreamRefForEffect"}};
+}
 
 SuiteDefinition StreamSuiteDefinition()
 {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_set>
 
 namespace host {
 namespace {
@@ -59,20 +60,31 @@ void RenumberLayerInputs(const Project& project, Composition& comp, const std::f
     }
 }
 
-// Whether composition `outer` shows `inner` through its layers, directly or nested.
-bool Shows(const Project& project, ItemId outer, ItemId inner)
+// Whether composition `outer` shows `inner` through its layers, directly or nested. Each
+// composition is looked into once (`seen`), so compositions shared by many others (a diamond of
+// nestings) cost no more than a chain.
+bool Shows(const Project& project, ItemId outer, ItemId inner, std::unordered_set<ItemId>& seen)
 {
+    if (!seen.insert(outer).second) {
+        return false;
+    }
     const Item* item = project.FindItem(outer);
     const Composition* comp = item ? item->AsComposition() : nullptr;
     if (comp == nullptr) {
         return false;
     }
     for (const Layer& layer : comp->layers) {
-        if (layer.source && (*layer.source == inner || Shows(project, *layer.source, inner))) {
+        if (layer.source && (*layer.source == inner || Shows(project, *layer.source, inner, seen))) {
             return true;
         }
     }
     return false;
+}
+
+bool Shows(const Project& project, ItemId outer, ItemId inner)
+{
+    std::unordered_set<ItemId> seen;
+    return Shows(project, outer, inner, seen);
 }
 
 // The longest chain of compositions that `id` starts (0 for footage), and the longest that ends at

@@ -21,6 +21,7 @@ inline constexpr char kDurationError[] = "Internal Error: AEGP_GetLayerDuration"
 inline constexpr char kEffectByIndexError[] = "Internal Error: AEGP_GetLayerEffectByIndex";
 inline constexpr char kEffectCountError[] = "Internal Error: AEGP_GetLayerNumEffects";
 inline constexpr char kEffectNameError[] = "Internal Error: AEGP_GetEffectName";
+inline constexpr char kEffectStreamRefError[] = "Internal Error: AEGP_GetNewStreamRefForEffect";
 inline constexpr char kEffectStreamError[] = "Internal Error: AEGP_GetNewEffectStreamByIndex";
 inline constexpr char kEnableCommandError[] = "Internal Error: AEGP_EnableCommand";
 inline constexpr char kEndAddError[] = "Internal Error:AEGP_EndAddKeyframes";

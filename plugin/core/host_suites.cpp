@@ -130,3 +130,9 @@ const PF_AdvTimeSuite1* UseTimeSuite(CallbackSuites& scope, A_Err& err)
     return static_cast<const PF_AdvTimeSuite1*>(
         UseSuite(scope, kPFAdvTimeSuite, kPFAdvTimeSuiteVersion1, err));
 }
+
+const AEGP_DynamicStreamSuite1* UseDynamicStreamSuite(CallbackSuites& scope, A_Err& err)
+{
+    return static_cast<const AEGP_DynamicStreamSuite1*>(
+        UseSuite(scope, kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion1, err));
+}

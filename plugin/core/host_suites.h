@@ -54,3 +54,4 @@ const AEGP_StreamSuite4* UseStreamSuite(CallbackSuites& scope, A_Err& err);
 const AEGP_EffectSuite1* UseEffectSuite(CallbackSuites& scope, A_Err& err);
 const AEGP_KeyframeSuite2* UseKeyframeSuite(CallbackSuites& scope, A_Err& err);
 const PF_AdvTimeSuite1* UseTimeSuite(CallbackSuites& scope, A_Err& err);
+const AEGP_DynamicStreamSuite1* UseDynamicStreamSuite(CallbackSuites& scope, A_Err& err);

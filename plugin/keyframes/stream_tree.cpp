@@ -29,6 +29,7 @@ struct TreeSuites {
     const AEGP_LayerSuite8* layer = nullptr;
     const AEGP_StreamSuite4* stream = nullptr;
     const AEGP_EffectSuite1* effect = nullptr;
+    const AEGP_DynamicStreamSuite1* dynamicStream = nullptr;
 };
 
 // Each suite that cannot be had is reported with the message of its first call.
@@ -48,7 +49,11 @@ bool AcquireTreeSuites(TreeSuites& t)
         return false;
     }
     t.effect = UseEffectSuite(t.scope, err);
-    return !Failed(err, kEffectCountError);
+    if (Failed(err, kEffectCountError)) {
+        return false;
+    }
+    t.dynamicStream = UseDynamicStreamSuite(t.scope, err);
+    return !Failed(err, kEffectStreamRefError);
 }
 
 // Appends an entry with a text and a reference at the end of the list.
@@ -254,7 +259,38 @@ bool AddEffectParameters(TreeSuites& t, ADMHierarchyListRef list, AEGP_EffectRef
     return true;
 }
 
-// The effect's entry under "Effects", named after the installed effect, with its parameters.
+// Whether the effect's own name, as its stream gives it (cut to the stream name buffer), is the
+// installed effect's name as that buffer would hold it: the host cuts a name at the buffer's end,
+// stepping back to the start of a UTF-8 sequence, so a long installed name still counts as kept.
+bool IsInstalledName(const char* ownName, const char* installedName)
+{
+    const size_t length = std::strlen(installedName);
+    size_t kept = std::min<size_t>(length, AEGP_MAX_STREAM_NAME_SIZE - 1);
+    if (kept < length) {
+        while (kept > 0 && (static_cast<unsigned char>(installedName[kept]) & 0xC0) == 0x80) {
+            --kept;
+        }
+    }
+    return std::strlen(ownName) == kept && std::strncmp(ownName, installedName, kept) == 0;
+}
+
+// Reads the effect's own name, the name the layer shows for it, from the stream of the effect
+// itself; the stream is disposed in every case.
+bool ReadOwnEffectName(TreeSuites& t, AEGP_EffectRefH effect, A_char* name)
+{
+    AEGP_StreamRefH stream = nullptr;
+    const A_Err err =
+        t.dynamicStream->AEGP_GetNewStreamRefForEffect(gData->pluginId, effect, &stream);
+    if (Failed(err, kEffectStreamRefError)) {
+        return false;
+    }
+    const A_Err named = t.stream->AEGP_GetStreamName(stream, true, name);
+    return DisposeAfter(t, stream, !Failed(named, kStreamNameError), kDisposeStreamError);
+}
+
+// The effect's entry under "Effects", with its parameters. It shows the effect's own name where a
+// person gave it one, and otherwise the installed effect's name, whole; NumberAlikeEffects then
+// tells apart the entries that still read the same.
 bool FillEffect(TreeSuites& t, ADMHierarchyListRef effects, AEGP_EffectRefH effect,
                 int32_t layerIndex, int32_t effectIndex)
 {
@@ -268,7 +304,12 @@ bool FillEffect(TreeSuites& t, ADMHierarchyListRef effects, AEGP_EffectRefH effe
     if (Failed(err, kEffectNameError)) {
         return false;
     }
-    ADMHierarchyListRef params = AppendGroup(effects, name);
+    A_char ownName[AEGP_MAX_STREAM_NAME_SIZE] = {};
+    if (!ReadOwnEffectName(t, effect, ownName)) {
+        return false;
+    }
+    const bool renamed = ownName[0] != '\0' && !IsInstalledName(ownName, name);
+    ADMHierarchyListRef params = AppendGroup(effects, renamed ? ownName : name);
     A_long count = 0;
     err = t.stream->AEGP_GetEffectNumParamStreams(effect, &count);
     if (Failed(err, kParamCountError)) {
@@ -289,6 +330,36 @@ bool AddEffect(TreeSuites& t, ADMHierarchyListRef effects, AEGP_LayerH layer, in
     const bool ok = FillEffect(t, effects, effect, layerIndex, effectIndex);
     const A_Err disposed = t.effect->AEGP_DisposeEffect(effect);
     return ok && !Failed(disposed, kDisposeEffectError);
+}
+
+// Entries of one layer's effects that read the same (two "Slider Control"s, or an effect renamed
+// after another's kind) each get " #N" after their text, N the effect's position on the layer
+// counted from 1, as the host numbers effects in its keyframe text. An effect whose text is
+// already unique keeps it unchanged. The entry at position i is effect i: every effect listed has
+// its entry, in order.
+void NumberAlikeEffects(ADMHierarchyListRef effects)
+{
+    const ADMHierarchyListSuite3* lists = gData->adm.hierarchyList;
+    const ADMListEntrySuite4* entries = gData->adm.listEntry;
+    const ADMInt32 count = std::min<ADMInt32>(lists->NumberOfEntries(effects), kMaxTreeEffects);
+    // An effect's text is a name of either kind, which fits the larger buffer.
+    static_assert(AEGP_MAX_EFFECT_NAME_SIZE >= AEGP_MAX_STREAM_NAME_SIZE);
+    char texts[kMaxTreeEffects][AEGP_MAX_EFFECT_NAME_SIZE];
+    for (ADMInt32 i = 0; i < count; ++i) {
+        entries->GetText(lists->GetEntry(effects, i), texts[i], AEGP_MAX_EFFECT_NAME_SIZE);
+    }
+    for (ADMInt32 i = 0; i < count; ++i) {
+        bool alike = false;
+        for (ADMInt32 j = 0; j < count && !alike; ++j) {
+            alike = j != i && std::strcmp(texts[i], texts[j]) == 0;
+        }
+        if (alike) {
+            char numbered[kEntryTextSize];
+            std::snprintf(numbered, sizeof numbered, "%.*s #%d", AEGP_MAX_EFFECT_NAME_SIZE - 1,
+                          texts[i], static_cast<int>(i + 1));
+            entries->SetText(lists->GetEntry(effects, i), numbered);
+        }
+    }
 }
 
 // The layer's name as the host shows it: its own name, or its source's while it was not renamed.
@@ -347,6 +418,7 @@ bool AddLayer(TreeSuites& t, ADMHierarchyListRef top, AEGP_CompH comp, int32_t l
             return false;
         }
     }
+    NumberAlikeEffects(effects);
     return true;
 }
 

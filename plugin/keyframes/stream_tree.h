@@ -5,11 +5,17 @@
 //
 // The tree's levels: one entry per layer ("source - (layer)", with the layer's name as the host
 // shows it: its source's name while it was not renamed; a layer without a source by its name
-// alone), under it "Properties" (the layer
-// streams that can vary, by identifier) and "Effects" (one entry per effect, holding its
-// animatable parameters, parameter groups nested to any depth); a multi-dimensional stream holds
-// its dimension entries ("X Only", "Y Only", "Z Only" or "Left Only", "Right Only"). Only stream
-// entries carry a non-zero StreamRef.
+// alone), under it "Properties" (the layer streams that can vary, by identifier) and "Effects" (one
+// entry per effect, holding its animatable parameters, parameter groups nested to any depth); a
+// multi-dimensional stream holds its dimension entries ("X Only", "Y Only", "Z Only" or "Left
+// Only", "Right Only"). Only stream entries carry a non-zero StreamRef.
+//
+// An effect's entry shows the effect's own name, as the layer shows it, where a person renamed it,
+// and the installed effect's name otherwise. Entries of one layer's effects that still read the
+// same ("Slider Control" twice) each get " #N" after their text, N the effect's position on the
+// layer counted from 1, the numbering of the host's keyframe text; an entry whose text is unique
+// keeps it as it is. Only the texts tell effects apart: what an entry addresses is the effect's
+// index either way.
 //
 // A StreamRef has 8 bits for the layer index and for the effect index, and reads a parameter index
 // of 255 as a multi-dimensional layer stream, so the tree offers only what it can address without

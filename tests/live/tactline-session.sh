@@ -46,7 +46,7 @@ wait_file tactline-4-tree.png          # the tree is built
 # Rows of 15 pixels from y 61, one level indented by 20 pixels, the expanders at x 58 + 20 * depth.
 click 64 83                            # expand "Dot - (Dot)" (row 1)
 click 84 113                           # expand its "Effects" (row 3)
-click 104 128                          # expand "Slider Control" (row 4)
+click 104 128                          # expand "Bass", its slider (row 4)
 click 150 143                          # pick "Slider ()" (row 5)
 click 84 98                            # expand "Properties" (row 2)
 click 104 128                          # expand "Position (pixels) - X & Y" (row 4)

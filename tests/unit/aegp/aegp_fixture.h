@@ -142,6 +142,7 @@ protected:
         effect_ = Acquire<AEGP_EffectSuite1>(kAEGPEffectSuite, kAEGPEffectSuiteVersion1);
         keyframe_ = Acquire<AEGP_KeyframeSuite2>(kAEGPKeyframeSuite, kAEGPKeyframeSuiteVersion2);
         time_ = Acquire<PF_AdvTimeSuite1>(kPFAdvTimeSuite, kPFAdvTimeSuiteVersion1);
+        dynamicStream_ = Acquire<AEGP_DynamicStreamSuite1>(kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion1);
     }
 
     void TearDown() override
@@ -232,6 +233,7 @@ protected:
     const AEGP_EffectSuite1* effect_ = nullptr;
     const AEGP_KeyframeSuite2* keyframe_ = nullptr;
     const PF_AdvTimeSuite1* time_ = nullptr;
+    const AEGP_DynamicStreamSuite1* dynamicStream_ = nullptr;
 };
 
 }  // namespace aegp_test

@@ -20,7 +20,7 @@ TEST_F(BasicSuiteTest, ServesEverySuiteByNameAndVersionAndRefusesOtherPairs)
         {kAEGPLayerSuite, 8, kSPNoError},        {kAEGPFootageSuite, 5, kSPNoError},
         {kAEGPSoundDataSuite, 1, kSPNoError},    {kAEGPStreamSuite, 4, kSPNoError},
         {kAEGPEffectSuite, 1, kSPNoError},       {kAEGPKeyframeSuite, 2, kSPNoError},
-        {kPFAdvTimeSuite, 1, kSPNoError},
+        {kPFAdvTimeSuite, 1, kSPNoError},        {kAEGPDynamicStreamSuite, 1, kSPNoError},
         {kAEGPItemSuite, 3, kSPSuiteNotFoundError},  // a version the host does not serve
         {"AEGP Item Suitee", 4, kSPSuiteNotFoundError},
         {"ADM Dialog Suite", 5, kSPSuiteNotFoundError},  // until the toolkit registers it

@@ -155,6 +155,53 @@ TEST_F(StreamDescriptionTest, EffectsTheirParametersAndNamesCutToTheBuffers)
     EXPECT_EQ(effect_->AEGP_GetEffectName(99, effectName), A_Err_PARAMETER);
 }
 
+// The stream of an effect itself carries the effect's own name, as the layer shows it and cut to
+// the stream name buffer; it holds no value and takes no keyframes.
+TEST_F(StreamDescriptionTest, AnEffectItselfIsAStreamNamedAsTheLayerShowsTheEffect)
+{
+    {
+        auto lock = host_->Lock();
+        project_.FindItem(6)->AsComposition()->layers[1].effects[1].name = "Bounds";
+    }
+    const char* const kNames[] = {"Slider Control", "Bounds", "An effect whose name is longer "};
+    for (A_long index = 0; index < 3; ++index) {
+        AEGP_EffectRefH effect = Effect(index);
+        AEGP_StreamRefH stream = nullptr;
+        ASSERT_EQ(dynamicStream_->AEGP_GetNewStreamRefForEffect(plugin_, effect, &stream), A_Err_NONE);
+        A_long keyframes = -1;
+        EXPECT_EQ(keyframe_->AEGP_GetStreamNumKFs(stream, &keyframes), A_Err_NONE);
+        EXPECT_EQ(keyframes, 0);
+        AEGP_AddKeyframesInfoH batch = nullptr;
+        EXPECT_EQ(keyframe_->AEGP_StartAddKeyframes(stream, &batch), A_Err_PARAMETER);
+        const A_Time t{0, 1};
+        AEGP_StreamValue value{};
+        EXPECT_EQ(stream_->AEGP_GetNewStreamValue(plugin_, stream, AEGP_LTimeMode_LayerTime, &t, 0, &value),
+                  A_Err_PARAMETER);
+        const Description d = Describe(stream);
+        EXPECT_EQ(d.name, kNames[index]);
+        EXPECT_EQ(d.units, "");
+        EXPECT_EQ(d.type, AEGP_StreamType_NO_DATA);
+        EXPECT_FALSE(d.canVary);
+        EXPECT_EQ(d.flags, 0);
+        EXPECT_EQ(effect_->AEGP_DisposeEffect(effect), A_Err_NONE);
+    }
+    // Its layer deleted, the stream is refused, and disposing of it still works.
+    AEGP_EffectRefH effect = Effect(0);
+    AEGP_StreamRefH stream = nullptr;
+    ASSERT_EQ(dynamicStream_->AEGP_GetNewStreamRefForEffect(plugin_, effect, &stream), A_Err_NONE);
+    std::string error;
+    ASSERT_TRUE(host_->DeleteLayer(6, 1, error)) << error;
+    A_char name[AEGP_MAX_STREAM_NAME_SIZE];
+    EXPECT_EQ(stream_->AEGP_GetStreamName(stream, 1, name), A_Err_PARAMETER);
+    EXPECT_EQ(stream_->AEGP_DisposeStream(stream), A_Err_NONE);
+    AEGP_StreamRefH none = reinterpret_cast<AEGP_StreamRefH>(1);
+    EXPECT_EQ(dynamicStream_->AEGP_GetNewStreamRefForEffect(plugin_, effect, &none), A_Err_PARAMETER);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(effect_->AEGP_DisposeEffect(effect), A_Err_NONE);
+    EXPECT_EQ(dynamicStream_->AEGP_GetNewStreamRefForEffect(plugin_, effect, nullptr), A_Err_PARAMETER);
+    EXPECT_TRUE(ObjectLeaks().empty());
+}
+
 TEST_F(StreamDescriptionTest, ValuesAtATimeAreInterpolatedInLayerOrCompositionTime)
 {
     AEGP_StreamRefH position = LayerStream(1, 1);  // keys at layer 0 (0, 0) and 1 (100, 50)

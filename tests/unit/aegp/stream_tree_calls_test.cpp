@@ -141,6 +141,11 @@ TEST_F(StreamTreeCallsTest, EveryCallCanBeMadeToFail)
         {"AEGP_GetEffectParamUnionByIndex",
          [&] { return effect_->AEGP_GetEffectParamUnionByIndex(plugin_, slider, 1, &paramType, &definition); }},
         {"AEGP_DisposeEffect", [&] { return effect_->AEGP_DisposeEffect(freshEffect()); }},
+        {"AEGP_GetNewStreamRefForEffect", [&] {
+             const A_Err err = dynamicStream_->AEGP_GetNewStreamRefForEffect(plugin_, slider, &streamOut);
+             if (err == A_Err_NONE) stream_->AEGP_DisposeStream(streamOut);
+             return err;
+         }},
         {"AEGP_StartAddKeyframes", [&] { return keyframe_->AEGP_StartAddKeyframes(opacity, &batchOut); }},
         {"AEGP_AddKeyframes",
          [&] { return keyframe_->AEGP_AddKeyframes(batch, AEGP_LTimeMode_LayerTime, &t, &index); }},

@@ -18,7 +18,7 @@ const std::vector<std::string> kRotation = {kBeatLayer, "Properties", "Rotation 
 const std::vector<std::string> kOpacity = {kBeatLayer, "Properties", "Opacity (percent)"};
 const std::vector<std::string> kBeatPositionX = {kBeatLayer, "Properties", kPosition2D, "X Only"};
 const std::vector<std::string> kCamPositionX = {kCamLayer, "Properties", kPosition3D, "X Only"};
-const std::vector<std::string> kBass = {kCtrlLayer, "Effects", "Slider Control", "Slider ()"};
+const std::vector<std::string> kBass = {kCtrlLayer, "Effects", "Bass", "Slider ()"};
 const std::vector<std::string> kAmount = {kCtrlLayer, "Effects", "Nest", "Amount (percent)"};
 const std::vector<std::string> kAngle = {kCtrlLayer, "Effects", "Nest", "Direction",
                                          "Angle (degrees)"};

@@ -135,10 +135,12 @@ TEST_F(StreamTreeTest, ListsEveryLayerWithItsAnimatableStreamsAndEffectParameter
     EXPECT_TRUE(Child(top[0], "Effects").children.empty());
     EXPECT_EQ(Texts(Child(Child(top[3], "Properties"), kPosition3D).children),
               (std::vector<std::string>{"X Only", "Y Only", "Z Only"}));
-    // Effects are named after the installed effect; a group nests its parameters, and neither its
-    // start nor its end is a stream.
+    // Effects show their own names ("Bass") or the installed effect's; a group nests its
+    // parameters, and neither its start nor its end is a stream.
     const TreeEntryState& ctrlEffects = Child(top[1], "Effects");
-    ExpectRows(ctrlEffects.children, {{"Slider Control", 0, {"Slider ()"}},
+    EXPECT_EQ(Texts(Child(top[2], "Effects").children),
+              (std::vector<std::string>{"Slider Control", "Nest"}));
+    ExpectRows(ctrlEffects.children, {{"Bass", 0, {"Slider ()"}},
                                       {"Nest", 0, {"Amount (percent)", "Direction", "On ()"}}});
     const TreeEntryState& nest = ctrlEffects.children[1];
     EXPECT_EQ(static_cast<StreamRef>(ctrlEffects.children[0].children[0].id),
@@ -299,12 +301,62 @@ TEST_F(StreamTreeTest, LayerEntriesNameTheLayerAsTheHostShowsIt)
     EXPECT_EQ(TargetLabel(), "Layer: Cam\nStream: Position (pixels) -...");
 }
 
+// An effect's entry shows its own name where it was renamed, the installed name otherwise; entries
+// of one layer that still read the same are numbered by the effect's position on the layer, and
+// what each entry addresses stays the effect's index.
+TEST_F(StreamTreeTest, EffectEntriesShowTheirOwnNamesAndNumberThoseThatReadTheSame)
+{
+    {
+        auto lock = host_->Lock();
+        host::EffectRegistry& installed = project_.effects;
+        host::EffectDefinition longer = *installed.FindByMatchName("TEST Nest");
+        longer.matchName = "TEST Longer";
+        longer.name = "A control whose name is longer than 31 bytes";
+        const int32_t longerKey = installed.Install(longer);
+        const auto add = [&](const host::EffectDefinition& definition, const char* name) {
+            host::Effect effect = host::MakeEffect(definition);
+            if (name) {
+                effect.name = name;
+            }
+            LayerAt(4).effects.push_back(effect);
+        };
+        const host::EffectDefinition& slider = *installed.FindByMatchName("HOST Slider Control");
+        add(slider, nullptr);
+        add(slider, nullptr);
+        add(slider, "Kick");
+        add(*installed.FindByMatchName("HOST Angle Control"), nullptr);
+        add(slider, "Slider Control");
+        add(*installed.FindByMatchName("HOST Point Control"), "Balance");
+        add(*installed.FindByKey(longerKey), nullptr);
+        add(*installed.FindByKey(longerKey), "A control whose name");
+    }
+    OpenSelection();
+    const std::vector<std::string> kNest = {"Amount (percent)", "Direction", "On ()"};
+    ExpectRows(Child(TopEntries(Tree())[4], "Effects").children,
+               {{"Balance #1", 0, {"Pan (DB) - X & Y", "Gain (dB) - Left & Right"}},  // as effect 7
+                {"Slider Control #2", 0, {"Slider ()"}},
+                {"Slider Control #3", 0, {"Slider ()"}},
+                {"Kick", 0, {"Slider ()"}},
+                {"Angle Control", 0, {"Angle (degrees)"}},  // unique: the text of old
+                {"Slider Control #6", 0, {"Slider ()"}},    // renamed to its kind's name
+                {"Balance #7", 0, {"Point (pixels) - X & Y"}},
+                // The own name comes cut to 31 bytes; the installed name is shown whole.
+                {"A control whose name is longer than 31 bytes", 0, kNest},
+                {"A control whose name", 0, kNest}});
+    Pick({kMonoLayer, "Effects", "Slider Control #3", "Slider ()"});
+    ASSERT_EQ(gData->streams.targetCount, 1);
+    EXPECT_EQ(gData->streams.targets[0].streamIndex, 2);
+    EXPECT_EQ(gData->streams.targets[0].paramIndex, 1);
+    EXPECT_EQ(TargetLabel(), "Layer: mono.wav\nStream: Slider ()");
+    EXPECT_EQ(HostObjectLeaks(), std::vector<std::string>{});
+}
+
 // The label follows the selection as it is after each click, also when the last pick is taken
 // off again.
 TEST_F(StreamTreeTest, TheLabelFollowsEveryClickDownToNoPick)
 {
     const std::vector<std::string> kRotation = {kBeatLayer, "Properties", "Rotation (degrees)"};
-    const std::vector<std::string> kBass = {kCtrlLayer, "Effects", "Slider Control", "Slider ()"};
+    const std::vector<std::string> kBass = {kCtrlLayer, "Effects", "Bass", "Slider ()"};
     struct Step {
         const std::vector<std::string>* path;
         bool add;  // control held
@@ -355,7 +407,7 @@ TEST_F(StreamTreeTest, AClickAfterALayerEditRebuildsTheTreeAndKeepsTheWork)
         std::string error;
         ASSERT_TRUE(edit.apply(*host_, error)) << error;
         winlite::ClearTranscript();
-        Pick({kCtrlLayer, "Effects", "Slider Control", "Slider ()"}, true);
+        Pick({kCtrlLayer, "Effects", "Bass", "Slider ()"}, true);
         EXPECT_EQ(Transcript(), std::vector<std::string>{changed});
         EXPECT_EQ(gData->soundReady, 1);
         EXPECT_NE(gData->samples.mixedSound, nullptr);
@@ -472,12 +524,17 @@ TEST_F(StreamTreeTest, EveryFailingCallOfBuildingIsReportedAndReleasesWhatItHeld
         {"AEGP_GetLayerEffectByIndex", 1, "Internal Error: AEGP_GetLayerEffectByIndex", nullptr},
         {"AEGP_GetInstalledKeyFromLayerEffect", 1, "Internal Error: AEGP_GetInstalledKeyFromLayerEffect", nullptr},
         {"AEGP_GetEffectName", 1, "Internal Error: AEGP_GetEffectName", nullptr},
+        {"AEGP_GetNewStreamRefForEffect", 1, "Internal Error: AEGP_GetNewStreamRefForEffect", nullptr},
+        // The first effect's own name, after the layer streams of the first two layers.
+        {"AEGP_GetStreamName", 12, "Internal Error: AEGP_GetStreamName", nullptr},
+        {"AEGP_DisposeStream", 14, "Internal Error: AEGP_DisposeStream", "leak stream 1"},
         {"AEGP_GetEffectNumParamStreams", 1, "Internal Error: AEGP_GetEffectNumParamStreams", nullptr},
         {"AEGP_GetNewEffectStreamByIndex", 1, "Internal Error: AEGP_GetNewEffectStreamByIndex", nullptr},
         // The fourth parameter walked lies inside "Nest"'s group, whose start is still open.
         {"AEGP_GetEffectParamUnionByIndex", 4, "Internal Error: AEGP_GetEffectParamUnionByIndex", nullptr},
         {"AEGP_DisposeEffect", 1, "Internal Error: AEGP_DisposeEffect", "leak effect 1"},
         {"AEGP Stream Suite", 1, "Internal Error: Unable to get stream legality.", nullptr},
+        {"AEGP Dynamic Stream Suite", 1, "Internal Error: AEGP_GetNewStreamRefForEffect", nullptr},
     };
     for (const FailureCase& c : kCases) {
         SCOPED_TRACE(c.call);

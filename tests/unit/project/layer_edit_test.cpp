@@ -105,5 +105,33 @@ TEST_F(LayerEdit, RefusesWhatAPersonCouldNotDo)
     }
 }
 
+// Thirty compositions, each showing the next through two layers: 2^30 ways down from the top. An
+// edit is judged after looking into each composition once, whether it would close a circle or not.
+TEST(LayerEditNesting, ADiamondOfNestingsIsSearchedOnce)
+{
+    constexpr int kDepth = 30;
+    constexpr ItemId kTop = 2;
+    constexpr ItemId kBottom = 1 + kDepth;
+    constexpr ItemId kApart = 2 + kDepth;
+    std::string items = R"({"id": 1, "type": "footage", "name": "Solid", "width": 4, "height": 4, "color": [1, 1, 1]})";
+    for (ItemId id = kTop; id <= kBottom; ++id) {
+        const std::string next = std::to_string(id == kBottom ? 1 : id + 1);
+        items += R"(, {"id": )" + std::to_string(id) + R"(, "type": "composition", "name": "C)" + std::to_string(id) +
+                 R"(", "width": 4, "height": 4, "frameRate": 30, "duration": 1, "layers": [{"source": )" + next +
+                 R"(}, {"source": )" + next + "}]}";
+    }
+    items += R"(, {"id": )" + std::to_string(kApart) +
+             R"(, "type": "composition", "name": "Apart", "width": 4, "height": 4, "frameRate": 30, "duration": 1})";
+    Project project;
+    std::string error;
+    ASSERT_TRUE(ParseProject(R"({"format": "tactline-project", "version": 1, "items": [)" + items + "]}",
+                             "/data/diamond.json", project, error))
+        << error;
+    ASSERT_TRUE(AddLayer(project, kApart, kTop, error)) << error;
+    EXPECT_EQ(project.FindItem(kApart)->AsComposition()->layers.size(), 1u);
+    EXPECT_FALSE(AddLayer(project, kBottom, kApart, error));
+    EXPECT_EQ(error, "'Apart' cannot be a layer of 'C31': it would show itself");
+}
+
 }  // namespace
 }  // namespace host
