@@ -17,8 +17,8 @@
 #include "host/aegp/host.h"
 #include "host/project/project.h"
 #include "host/project/project_file.h"
-#include "plugin/core/entry.h"
 #include "plugin/core/global_data.h"
+#include "plugin/session/entry.h"
 #include "winlite/winlite.h"
 
 namespace {

@@ -19,10 +19,11 @@
 #include "host/aegp/host.h"
 #include "host/project/project.h"
 #include "host/project/project_file.h"
-#include "plugin/core/entry.h"
+#include "plugin/analysis/output.h"
 #include "plugin/core/global_data.h"
 #include "plugin/keyframes/keyframe_creation.h"
 #include "plugin/keyframes/stream_window.h"
+#include "plugin/session/entry.h"
 #include "winlite/winlite.h"
 
 namespace {
@@ -162,7 +163,10 @@ void BM_CreateKeyframes(benchmark::State& state)
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        // As the "Create Keyframes" button does it.
+        ComputeKeyframeOutput(false);
         CreateKeyframes();
+        ComputeKeyframeOutput(true);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     {

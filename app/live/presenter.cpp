@@ -19,16 +19,6 @@ namespace tactline::live {
 
 namespace {
 
-// A desktop window showing one winlite window.
-struct Shown {
-    SDL_Window* window = nullptr;
-    uint32_t id = 0;
-    RECT lastRect{};         // winlite's rectangle when it was last applied
-    std::string lastTitle;
-    bool visible = false;
-    winlite::Image picture;  // the last picture published
-    bool stale = true;       // the desktop window must be drawn anew
-};
 
 int VirtualKeyOf(SDL_Keycode key)
 {
@@ -297,6 +287,246 @@ void Presenter::Push(InputEvent event, bool always)
     work_.notify_all();
 }
 
+// A desktop window showing one winlite window.
+struct Presenter::Shown {
+    SDL_Window* window = nullptr;
+    uint32_t id = 0;
+    RECT lastRect{};         // winlite's rectangle when it was last applied
+    std::string lastTitle;
+    bool visible = false;
+    winlite::Image picture;  // the last picture published
+    bool stale = true;       // the desktop window must be drawn anew
+};
+
+HWND Presenter::WindowOf(const ShownWindows& shown, uint32_t id)
+{
+    for (auto& [hwnd, s] : shown) {
+        if (s.id == id) return hwnd;
+    }
+    return nullptr;
+}
+
+// The tasks other threads hand over; after the loop, those left run so that no caller waits.
+void Presenter::RunTasks()
+{
+    std::deque<std::packaged_task<void()>> tasks;
+    {
+        std::lock_guard lock(mutex_);
+        tasks.swap(tasks_);
+    }
+    for (std::packaged_task<void()>& task : tasks) task();}
+
+// One desktop event: input goes to the session's queue, window events to the window's state.
+void Presenter::HandleEvent(const SDL_Event& e, ShownWindows& shown)
+{
+    if (e.type == wakeEvent_) {
+        wakePending_ = false;
+        return;
+    }
+    switch (e.type) {
+        case SDL_QUIT:
+            // The desktop's quit: the session ends as when the host window is closed.
+            Push(InputEvent{InputEvent::Kind::Quit, nullptr}, true);
+            return;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(e.window, shown);
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            HWND hwnd = WindowOf(shown, e.button.windowID);
+            if (!hwnd) return;
+            InputEvent event{e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp,
+                             hwnd, e.button.x, e.button.y, ButtonIndex(e.button.button)};
+            event.keys = KeyBits(SDL_GetMouseState(nullptr, nullptr));
+            // A press gives the window the keyboard, as a click-to-focus desktop does (and a
+            // display without a window manager would not).
+            if (e.type == SDL_MOUSEBUTTONDOWN && !(SDL_GetWindowFlags(shown[hwnd].window) & SDL_WINDOW_INPUT_FOCUS)) {
+                SDL_SetWindowInputFocus(shown[hwnd].window);
+            }
+            Push(std::move(event), false);
+            return;
+        }
+        case SDL_MOUSEMOTION: {
+            HWND hwnd = WindowOf(shown, e.motion.windowID);
+            if (!hwnd) return;
+            InputEvent event{InputEvent::Kind::MouseMove, hwnd, e.motion.x, e.motion.y};
+            event.keys = KeyBits(e.motion.state);
+            Push(std::move(event), false);
+            return;
+        }
+        case SDL_MOUSEWHEEL: {
+            HWND hwnd = WindowOf(shown, e.wheel.windowID);
+            if (!hwnd || e.wheel.y == 0) return;
+            InputEvent event{InputEvent::Kind::Wheel, hwnd};
+            SDL_GetMouseState(&event.x, &event.y);
+            event.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            event.keys = KeyBits(SDL_GetMouseState(nullptr, nullptr));
+            Push(std::move(event), false);
+            return;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            HWND hwnd = WindowOf(shown, e.key.windowID);
+            const int vk = VirtualKeyOf(e.key.keysym.sym);
+            if (!hwnd || vk == 0) return;
+            InputEvent event{e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, hwnd};
+            event.virtualKey = vk;
+            Push(std::move(event), false);
+            return;
+        }
+        case SDL_TEXTINPUT: {
+            HWND hwnd = WindowOf(shown, e.text.windowID);
+            if (!hwnd) return;
+            InputEvent event{InputEvent::Kind::Text, hwnd};
+            event.text = ToWindows1252(e.text.text);
+            Push(std::move(event), false);
+            return;
+        }
+        default:
+            return;
+    }}
+
+void Presenter::HandleWindowEvent(const SDL_WindowEvent& e, ShownWindows& shown)
+{
+    HWND hwnd = WindowOf(shown, e.windowID);
+    if (!hwnd) return;
+    Shown& s = shown[hwnd];
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            Push(InputEvent{InputEvent::Kind::Close, hwnd}, true);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            s.stale = true;
+            if (e.data1 != s.lastRect.right - s.lastRect.left ||
+                e.data2 != s.lastRect.bottom - s.lastRect.top) {
+                InputEvent resize{InputEvent::Kind::Resize, hwnd, e.data1, e.data2};
+                Push(std::move(resize), true);
+            }
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            if (e.data1 != s.lastRect.left || e.data2 != s.lastRect.top) {
+                Push(InputEvent{InputEvent::Kind::Move, hwnd, e.data1, e.data2}, true);
+            }
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            s.stale = true;
+            break;
+        default:
+            break;
+    }
+}
+
+// A desktop window for a winlite window shown for the first time, with the frame the session
+// gives it; shown.end() when the desktop refuses it.
+Presenter::ShownWindows::iterator Presenter::ShowNewWindow(const winlite::TopLevelWindow& top, int width, int height,
+                                                           ShownWindows& shown)
+{
+    WindowFrame frame;
+    if (frames_) frames_(top.handle, frame);
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (frame.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (!frame.titleBar || frame.popup) flags |= SDL_WINDOW_BORDERLESS;
+    if (frame.popup) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
+    SDL_Window* window = SDL_CreateWindow(top.text.c_str(), top.rect.left, top.rect.top, width, height, flags);
+    if (!window) {
+        // Once for each window, though every frame tries again.
+        static std::set<std::string> reported;
+        if (reported.insert(top.text).second) {
+            std::fprintf(stderr, "tactline-host: cannot show the window \"%s\": %s\n",
+                         top.text.c_str(), SDL_GetError());
+        }
+        return shown.end();
+    }
+    if (frame.resizable) {
+        SDL_SetWindowMinimumSize(window, std::max(1, frame.minWidth), std::max(1, frame.minHeight));
+        if (frame.maxWidth > 0 || frame.maxHeight > 0) {
+            SDL_SetWindowMaximumSize(window, frame.maxWidth > 0 ? frame.maxWidth : 16384,
+                                     frame.maxHeight > 0 ? frame.maxHeight : 16384);
+        }
+    }
+    Shown s;
+    s.window = window;
+    s.id = SDL_GetWindowID(window);
+    s.lastRect = top.rect;
+    s.lastTitle = top.text;
+    return shown.emplace(top.handle, std::move(s)).first;
+}
+
+// Brings the desktop windows in line with winlite's top-level windows and draws what changed.
+void Presenter::SyncWindows(ShownWindows& shown)
+{
+    std::vector<HWND> reset;
+    {
+        std::lock_guard lock(mutex_);
+        reset.swap(resetGeometry_);
+    }
+    for (HWND hwnd : reset) {
+        auto it = shown.find(hwnd);
+        if (it != shown.end()) it->second.lastRect = RECT{-1, -1, -1, -1};
+    }
+    const std::vector<winlite::TopLevelWindow> tops = winlite::TopLevelWindows();
+    for (auto it = shown.begin(); it != shown.end();) {
+        const bool alive = std::any_of(tops.begin(), tops.end(), [&](const auto& t) { return t.handle == it->first; });
+        if (alive) {
+            ++it;
+            continue;
+        }
+        SDL_DestroyWindow(it->second.window);
+        {
+            std::lock_guard lock(mutex_);
+            pictures_.erase(it->first);
+        }
+        it = shown.erase(it);
+    }
+    for (const winlite::TopLevelWindow& top : tops) {
+        auto it = shown.find(top.handle);
+        if (!top.visible) {
+            if (it != shown.end() && it->second.visible) {
+                SDL_HideWindow(it->second.window);
+                it->second.visible = false;
+            }
+            continue;
+        }
+        const int width = std::max<int>(1, top.rect.right - top.rect.left);
+        const int height = std::max<int>(1, top.rect.bottom - top.rect.top);
+        if (it == shown.end()) {
+            it = ShowNewWindow(top, width, height, shown);
+            if (it == shown.end()) continue;
+        }
+        Shown& s = it->second;
+        const RECT& r = top.rect;
+        if (r.left != s.lastRect.left || r.top != s.lastRect.top || r.right != s.lastRect.right ||
+            r.bottom != s.lastRect.bottom) {
+            SDL_SetWindowSize(s.window, width, height);
+            SDL_SetWindowPosition(s.window, r.left, r.top);
+            s.lastRect = r;
+            s.stale = true;
+        }
+        if (top.text != s.lastTitle) {
+            SDL_SetWindowTitle(s.window, top.text.c_str());
+            s.lastTitle = top.text;
+        }
+        if (!s.visible) {
+            SDL_ShowWindow(s.window);
+            if (!(top.style & WS_POPUP)) SDL_RaiseWindow(s.window);
+            s.visible = true;
+            s.stale = true;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            auto fresh = pictures_.find(top.handle);
+            if (fresh != pictures_.end()) {
+                s.picture = std::move(fresh->second);
+                pictures_.erase(fresh);
+                s.stale = true;
+            }
+        }
+        if (s.stale && s.picture.width > 0) {
+            Blit(s.window, s.picture);
+            s.stale = false;
+        }
+    }}
+
 void Presenter::Run(std::promise<std::string>* started)
 {
     // Window surfaces are plain X11 or Wayland buffers rather than a GL renderer's: winlite's
@@ -329,232 +559,18 @@ void Presenter::Run(std::promise<std::string>* started)
     }
     started->set_value("");
 
-    // The tasks other threads hand over; after the loop, those left run so that no caller waits.
-    auto runTasks = [&] {
-        std::deque<std::packaged_task<void()>> tasks;
-        {
-            std::lock_guard lock(mutex_);
-            tasks.swap(tasks_);
-        }
-        for (std::packaged_task<void()>& task : tasks) task();
-    };
-
-    std::map<HWND, Shown> shown;
-    auto windowOf = [&](uint32_t id) -> HWND {
-        for (auto& [hwnd, s] : shown) {
-            if (s.id == id) return hwnd;
-        }
-        return nullptr;
-    };
-
-    auto handle = [&](const SDL_Event& e) {
-        if (e.type == wakeEvent_) {
-            wakePending_ = false;
-            return;
-        }
-        switch (e.type) {
-            case SDL_QUIT:
-                // The desktop's quit: the session ends as when the host window is closed.
-                Push(InputEvent{InputEvent::Kind::Quit, nullptr}, true);
-                return;
-            case SDL_WINDOWEVENT: {
-                HWND hwnd = windowOf(e.window.windowID);
-                if (!hwnd) return;
-                Shown& s = shown[hwnd];
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE:
-                        Push(InputEvent{InputEvent::Kind::Close, hwnd}, true);
-                        break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        s.stale = true;
-                        if (e.window.data1 != s.lastRect.right - s.lastRect.left ||
-                            e.window.data2 != s.lastRect.bottom - s.lastRect.top) {
-                            InputEvent resize{InputEvent::Kind::Resize, hwnd, e.window.data1, e.window.data2};
-                            Push(std::move(resize), true);
-                        }
-                        break;
-                    case SDL_WINDOWEVENT_MOVED:
-                        if (e.window.data1 != s.lastRect.left || e.window.data2 != s.lastRect.top) {
-                            Push(InputEvent{InputEvent::Kind::Move, hwnd, e.window.data1, e.window.data2}, true);
-                        }
-                        break;
-                    case SDL_WINDOWEVENT_EXPOSED:
-                        s.stale = true;
-                        break;
-                    default:
-                        break;
-                }
-                return;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                HWND hwnd = windowOf(e.button.windowID);
-                if (!hwnd) return;
-                InputEvent event{e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp,
-                                 hwnd, e.button.x, e.button.y, ButtonIndex(e.button.button)};
-                event.keys = KeyBits(SDL_GetMouseState(nullptr, nullptr));
-                // A press gives the window the keyboard, as a click-to-focus desktop does (and a
-                // display without a window manager would not).
-                if (e.type == SDL_MOUSEBUTTONDOWN && !(SDL_GetWindowFlags(shown[hwnd].window) & SDL_WINDOW_INPUT_FOCUS)) {
-                    SDL_SetWindowInputFocus(shown[hwnd].window);
-                }
-                Push(std::move(event), false);
-                return;
-            }
-            case SDL_MOUSEMOTION: {
-                HWND hwnd = windowOf(e.motion.windowID);
-                if (!hwnd) return;
-                InputEvent event{InputEvent::Kind::MouseMove, hwnd, e.motion.x, e.motion.y};
-                event.keys = KeyBits(e.motion.state);
-                Push(std::move(event), false);
-                return;
-            }
-            case SDL_MOUSEWHEEL: {
-                HWND hwnd = windowOf(e.wheel.windowID);
-                if (!hwnd || e.wheel.y == 0) return;
-                InputEvent event{InputEvent::Kind::Wheel, hwnd};
-                SDL_GetMouseState(&event.x, &event.y);
-                event.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-                event.keys = KeyBits(SDL_GetMouseState(nullptr, nullptr));
-                Push(std::move(event), false);
-                return;
-            }
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                HWND hwnd = windowOf(e.key.windowID);
-                const int vk = VirtualKeyOf(e.key.keysym.sym);
-                if (!hwnd || vk == 0) return;
-                InputEvent event{e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, hwnd};
-                event.virtualKey = vk;
-                Push(std::move(event), false);
-                return;
-            }
-            case SDL_TEXTINPUT: {
-                HWND hwnd = windowOf(e.text.windowID);
-                if (!hwnd) return;
-                InputEvent event{InputEvent::Kind::Text, hwnd};
-                event.text = ToWindows1252(e.text.text);
-                Push(std::move(event), false);
-                return;
-            }
-            default:
-                return;
-        }
-    };
-
-    // Brings the desktop windows in line with winlite's top-level windows and draws what changed.
-    auto sync = [&] {
-        std::vector<HWND> reset;
-        {
-            std::lock_guard lock(mutex_);
-            reset.swap(resetGeometry_);
-        }
-        for (HWND hwnd : reset) {
-            auto it = shown.find(hwnd);
-            if (it != shown.end()) it->second.lastRect = RECT{-1, -1, -1, -1};
-        }
-        const std::vector<winlite::TopLevelWindow> tops = winlite::TopLevelWindows();
-        for (auto it = shown.begin(); it != shown.end();) {
-            const bool alive = std::any_of(tops.begin(), tops.end(), [&](const auto& t) { return t.handle == it->first; });
-            if (alive) {
-                ++it;
-                continue;
-            }
-            SDL_DestroyWindow(it->second.window);
-            {
-                std::lock_guard lock(mutex_);
-                pictures_.erase(it->first);
-            }
-            it = shown.erase(it);
-        }
-        for (const winlite::TopLevelWindow& top : tops) {
-            auto it = shown.find(top.handle);
-            if (!top.visible) {
-                if (it != shown.end() && it->second.visible) {
-                    SDL_HideWindow(it->second.window);
-                    it->second.visible = false;
-                }
-                continue;
-            }
-            const int width = std::max<int>(1, top.rect.right - top.rect.left);
-            const int height = std::max<int>(1, top.rect.bottom - top.rect.top);
-            if (it == shown.end()) {
-                WindowFrame frame;
-                if (frames_) frames_(top.handle, frame);
-                Uint32 flags = SDL_WINDOW_HIDDEN;
-                if (frame.resizable) flags |= SDL_WINDOW_RESIZABLE;
-                if (!frame.titleBar || frame.popup) flags |= SDL_WINDOW_BORDERLESS;
-                if (frame.popup) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
-                SDL_Window* window = SDL_CreateWindow(top.text.c_str(), top.rect.left, top.rect.top, width, height, flags);
-                if (!window) {
-                    // Once for each window, though every frame tries again.
-                    static std::set<std::string> reported;
-                    if (reported.insert(top.text).second) {
-                        std::fprintf(stderr, "tactline-host: cannot show the window \"%s\": %s\n",
-                                     top.text.c_str(), SDL_GetError());
-                    }
-                    continue;
-                }
-                if (frame.resizable) {
-                    SDL_SetWindowMinimumSize(window, std::max(1, frame.minWidth), std::max(1, frame.minHeight));
-                    if (frame.maxWidth > 0 || frame.maxHeight > 0) {
-                        SDL_SetWindowMaximumSize(window, frame.maxWidth > 0 ? frame.maxWidth : 16384,
-                                                 frame.maxHeight > 0 ? frame.maxHeight : 16384);
-                    }
-                }
-                Shown s;
-                s.window = window;
-                s.id = SDL_GetWindowID(window);
-                s.lastRect = top.rect;
-                s.lastTitle = top.text;
-                it = shown.emplace(top.handle, std::move(s)).first;
-            }
-            Shown& s = it->second;
-            const RECT& r = top.rect;
-            if (r.left != s.lastRect.left || r.top != s.lastRect.top || r.right != s.lastRect.right ||
-                r.bottom != s.lastRect.bottom) {
-                SDL_SetWindowSize(s.window, width, height);
-                SDL_SetWindowPosition(s.window, r.left, r.top);
-                s.lastRect = r;
-                s.stale = true;
-            }
-            if (top.text != s.lastTitle) {
-                SDL_SetWindowTitle(s.window, top.text.c_str());
-                s.lastTitle = top.text;
-            }
-            if (!s.visible) {
-                SDL_ShowWindow(s.window);
-                if (!(top.style & WS_POPUP)) SDL_RaiseWindow(s.window);
-                s.visible = true;
-                s.stale = true;
-            }
-            {
-                std::lock_guard lock(mutex_);
-                auto fresh = pictures_.find(top.handle);
-                if (fresh != pictures_.end()) {
-                    s.picture = std::move(fresh->second);
-                    pictures_.erase(fresh);
-                    s.stale = true;
-                }
-            }
-            if (s.stale && s.picture.width > 0) {
-                Blit(s.window, s.picture);
-                s.stale = false;
-            }
-        }
-    };
-
+    ShownWindows shown;
     while (!stop_) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 30)) {
-            handle(e);
-            while (SDL_PollEvent(&e)) handle(e);
+            HandleEvent(e, shown);
+            while (SDL_PollEvent(&e)) HandleEvent(e, shown);
         }
         if (gEndSignal.exchange(false)) {
             Push(InputEvent{InputEvent::Kind::Quit, nullptr}, true);
         }
-        sync();
-        runTasks();
+        SyncWindows(shown);
+        RunTasks();
     }
     for (size_t i = 0; i < std::size(kEndSignals); ++i) {
         sigaction(kEndSignals[i], &previous[i], nullptr);
@@ -563,7 +579,7 @@ void Presenter::Run(std::promise<std::string>* started)
         std::lock_guard lock(mutex_);
         running_ = false;
     }
-    runTasks();
+    RunTasks();
     for (auto& [hwnd, s] : shown) SDL_DestroyWindow(s.window);
     SDL_StopTextInput();
     wakeEvent_ = 0;

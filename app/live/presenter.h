@@ -33,6 +33,10 @@
 #include "sdk/win32.h"
 #include "winlite/winlite.h"
 
+// The desktop's events, as SDL declares them.
+union SDL_Event;
+struct SDL_WindowEvent;
+
 namespace tactline::live {
 
 struct InputEvent {
@@ -91,7 +95,17 @@ public:
     bool RunOnThread(const std::function<void()>& task);
 
 private:
+    struct Shown;
+    using ShownWindows = std::map<HWND, Shown>;
+
     void Run(std::promise<std::string>* started);
+    void RunTasks();
+    void HandleEvent(const SDL_Event& e, ShownWindows& shown);
+    void HandleWindowEvent(const SDL_WindowEvent& e, ShownWindows& shown);
+    void SyncWindows(ShownWindows& shown);
+    ShownWindows::iterator ShowNewWindow(const winlite::TopLevelWindow& top, int width, int height,
+                                         ShownWindows& shown);
+    static HWND WindowOf(const ShownWindows& shown, uint32_t id);
     void Push(InputEvent event, bool always);
 
     FrameQuery frames_;

@@ -13,7 +13,6 @@ namespace host::adm::detail {
 namespace {
 
 constexpr int kSpinArrowWidth = 11;
-constexpr int kSliderInset = 3;  // the thumb's centre runs from this inset to width - 1 - inset
 
 bool Inside(const Item& item, ADMPoint p)
 {
@@ -139,14 +138,9 @@ bool TrackButton(uintptr_t handle, Kind kind, HWND hwnd, const TrackerRecord& ev
 
 // ---- Sliders -------------------------------------------------------------------------------------
 
-double SliderValueAt(const Item& item, int x)
+int ItemWidth(const Item& item)
 {
-    const int width = item.bounds.right - item.bounds.left;
-    const int x0 = kSliderInset;
-    const int x1 = width - 1 - kSliderInset;
-    if (x1 <= x0 || item.maximum <= item.minimum) return item.minimum;
-    const double t = std::clamp(static_cast<double>(x - x0) / (x1 - x0), 0.0, 1.0);
-    return std::round(item.minimum + t * (item.maximum - item.minimum));
+    return item.bounds.right - item.bounds.left;
 }
 
 bool TrackSlider(uintptr_t handle, HWND hwnd, const TrackerRecord& event)
@@ -160,15 +154,15 @@ bool TrackSlider(uintptr_t handle, HWND hwnd, const TrackerRecord& event)
             case kADMButtonDownAction:
                 item->dragging = true;
                 item->valueAtPress = item->value;
-                item->value = SliderValueAt(*item, event.point.x);
+                item->value = SliderValueAt(*item, ItemWidth(*item), event.point.x);
                 break;
             case kADMMouseDragAction:
                 if (!item->dragging) return false;
-                item->value = SliderValueAt(*item, event.point.x);
+                item->value = SliderValueAt(*item, ItemWidth(*item), event.point.x);
                 break;
             case kADMButtonUpAction:
                 if (!item->dragging) return false;
-                item->value = SliderValueAt(*item, event.point.x);
+                item->value = SliderValueAt(*item, ItemWidth(*item), event.point.x);
                 item->dragging = false;
                 notify = item->value != item->valueAtPress;
                 break;
@@ -417,6 +411,15 @@ bool TrackTree(uintptr_t handle, HWND hwnd, const TrackerRecord& event)
 }
 
 }  // namespace
+
+double SliderValueAt(const Item& item, int width, int x)
+{
+    const int x0 = kSliderInset;
+    const int x1 = width - 1 - kSliderInset;
+    if (x1 <= x0 || item.maximum <= item.minimum) return item.minimum;
+    const double t = std::clamp(static_cast<double>(x - x0) / (x1 - x0), 0.0, 1.0);
+    return std::round(item.minimum + t * (item.maximum - item.minimum));
+}
 
 bool TrackDefault(uintptr_t handle, const TrackerRecord& event)
 {

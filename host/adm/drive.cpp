@@ -609,6 +609,76 @@ Outcome FocusOut(ADMItemRef item)
     return Outcome::Ok();
 }
 
+namespace {
+
+// A popup's value: the entry of that text, or "#N" for entry N (from 0); a sign or a number past
+// 32 bits is no entry number and is refused (a text such as "#a" is an entry's text).
+Outcome SetPopupValue(ADMItemRef item, const Target& t, std::string_view value)
+{
+    if (value.size() > 1 && value[0] == '#') {
+        const std::string_view number = value.substr(1);
+        const bool signed_ = (number[0] == '-' || number[0] == '+') && number.size() > 1;
+        const std::string_view digits = signed_ ? number.substr(1) : number;
+        if (digits.find_first_not_of("0123456789") == std::string_view::npos) {
+            uint64_t index = 0;
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+            if (signed_ || ec != std::errc() || index > static_cast<uint64_t>(INT32_MAX)) {
+                return Outcome::Fail(t.name + ": " + Quote(value) +
+                                     " is no entry number (#N with N from 0)");
+            }
+            return Choose(item, static_cast<int>(index));
+        }
+    }
+    return Choose(item, value);
+}
+
+// A slider's value: a click at the x whose value lies nearest the one wanted, then arrow keys for
+// what the pixels could not reach.
+Outcome SetSliderValue(ADMItemRef item, const Target& t, std::string_view value)
+{
+    const std::string text(value);
+    char* end = nullptr;
+    const double wanted = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size()) {
+        return Outcome::Fail(t.name + ": expected a number, got " + Quote(value));
+    }
+    double target = 0;
+    int bestX = 0;
+    {
+        auto lock = Lock();
+        Item* it = State().itemByHandle.at(t.handle);
+        target = ClampToRange(*it, wanted);
+        // The x whose value lies nearest the one wanted.
+        double bestDistance = -1;
+        for (int x = 0; x < t.width; ++x) {
+            const double v = SliderValueAt(*it, t.width, x);
+            if (bestDistance < 0 || std::abs(v - target) < bestDistance) {
+                bestDistance = std::abs(v - target);
+                bestX = x;
+            }
+        }
+    }
+    if (Outcome o = Click(item, ADMPoint{bestX, t.height / 2}); !o) return o;
+    // Arrow keys for what the pixels could not reach.
+    for (int guard = 0; guard < 1000; ++guard) {
+        double now = 0;
+        {
+            auto lock = Lock();
+            auto it = State().itemByHandle.find(t.handle);
+            if (it == State().itemByHandle.end()) return Outcome::Fail(t.name + " is gone");
+            now = it->second->value;
+        }
+        if (now == target) return Outcome::Ok();
+        if (Outcome o = Key(item, now < target ? VK_RIGHT : VK_LEFT); !o) return o;
+        auto lock = Lock();
+        auto it = State().itemByHandle.find(t.handle);
+        if (it != State().itemByHandle.end() && it->second->value == now) break;  // stuck
+    }
+    return Outcome::Fail(t.name + ": the value " + Quote(value) + " cannot be reached");
+}
+
+}  // namespace
+
 Outcome SetValue(ADMItemRef item, std::string_view value)
 {
     Target t;
@@ -626,69 +696,9 @@ Outcome SetValue(ADMItemRef item, std::string_view value)
             return Check(item, on);
         }
         case Kind::PopupList:
-            // "#N" chooses entry N (from 0); a sign or a number past 32 bits is no entry number and
-            // is refused (a text such as "#a" is an entry's text).
-            if (value.size() > 1 && value[0] == '#') {
-                const std::string_view number = value.substr(1);
-                const bool signed_ = (number[0] == '-' || number[0] == '+') && number.size() > 1;
-                const std::string_view digits = signed_ ? number.substr(1) : number;
-                if (digits.find_first_not_of("0123456789") == std::string_view::npos) {
-                    uint64_t index = 0;
-                    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-                    if (signed_ || ec != std::errc() || index > static_cast<uint64_t>(INT32_MAX)) {
-                        return Outcome::Fail(t.name + ": " + Quote(value) +
-                                             " is no entry number (#N with N from 0)");
-                    }
-                    return Choose(item, static_cast<int>(index));
-                }
-            }
-            return Choose(item, value);
-        case Kind::Slider: {
-            const std::string text(value);
-            char* end = nullptr;
-            const double wanted = std::strtod(text.c_str(), &end);
-            if (text.empty() || end != text.c_str() + text.size()) {
-                return Outcome::Fail(t.name + ": expected a number, got " + Quote(value));
-            }
-            double target = 0;
-            int bestX = 0;
-            {
-                auto lock = Lock();
-                Item* it = State().itemByHandle.at(t.handle);
-                target = ClampToRange(*it, wanted);
-                // The x whose value lies nearest the one wanted.
-                double bestDistance = -1;
-                for (int x = 0; x < t.width; ++x) {
-                    const int x0 = 3, x1 = t.width - 4;
-                    double v = it->minimum;
-                    if (x1 > x0 && it->maximum > it->minimum) {
-                        v = std::round(it->minimum + std::clamp(double(x - x0) / (x1 - x0), 0.0, 1.0) *
-                                                         (it->maximum - it->minimum));
-                    }
-                    if (bestDistance < 0 || std::abs(v - target) < bestDistance) {
-                        bestDistance = std::abs(v - target);
-                        bestX = x;
-                    }
-                }
-            }
-            if (Outcome o = Click(item, ADMPoint{bestX, t.height / 2}); !o) return o;
-            // Arrow keys for what the pixels could not reach.
-            for (int guard = 0; guard < 1000; ++guard) {
-                double now = 0;
-                {
-                    auto lock = Lock();
-                    auto it = State().itemByHandle.find(t.handle);
-                    if (it == State().itemByHandle.end()) return Outcome::Fail(t.name + " is gone");
-                    now = it->second->value;
-                }
-                if (now == target) return Outcome::Ok();
-                if (Outcome o = Key(item, now < target ? VK_RIGHT : VK_LEFT); !o) return o;
-                auto lock = Lock();
-                auto it = State().itemByHandle.find(t.handle);
-                if (it != State().itemByHandle.end() && it->second->value == now) break;  // stuck
-            }
-            return Outcome::Fail(t.name + ": the value " + Quote(value) + " cannot be reached");
-        }
+            return SetPopupValue(item, t, value);
+        case Kind::Slider:
+            return SetSliderValue(item, t, value);
         default:
             return Outcome::Fail(t.name + " takes no value");
     }

@@ -18,8 +18,6 @@ constexpr int kSpinArrowWidth = 11;
 constexpr int kPopupButtonWidth = 16;
 constexpr int kCheckBoxSize = 13;
 constexpr int kRadioSize = 12;
-constexpr int kSliderThumbWidth = 7;
-constexpr int kSliderInset = 3;
 
 struct Colors {
     COLORREF face = GetSysColor(COLOR_BTNFACE);

@@ -256,6 +256,17 @@ void CollectTreeEntries(const TreeList& list, bool throughCollapsed, std::vector
 int TreeDepth(const TreeEntry& entry);
 Item* TreeItemLocked(const TreeList& list);
 
+// ---- Slider metric ------------------------------------------------------------------------------
+
+// A slider's thumb is kSliderThumbWidth wide; its centre runs from kSliderInset to
+// width - 1 - kSliderInset, which spans the slider's range.
+inline constexpr int kSliderInset = 3;
+inline constexpr int kSliderThumbWidth = 7;
+
+// The value of a slider `width` pixels wide at x, rounded to a whole number (the minimum when the
+// slider has no range or no room).
+double SliderValueAt(const Item& item, int width, int x);
+
 // ---- Scoped transient records --------------------------------------------------------------------
 
 // Registers a notifier, a tracker or a drawer for as long as the object lives.

@@ -1022,20 +1022,34 @@ private:
             layer.name = name->String();
         }
         if (std::optional<Node> typeNode = node.Find("type")) {
-            std::string type = typeNode->String();
-            const LayerTypeName* found = nullptr;
-            for (const LayerTypeName& entry : kLayerTypeNames) {
-                if (entry.name == type) {
-                    found = &entry;
-                }
-            }
-            if (found == nullptr) {
-                typeNode->Fail("unknown layer type " + Quoted(type) + " (av, light, camera, text)");
-            }
-            layer.type = found->type;
+            layer.type = ReadLayerType(*typeNode);
         }
+        const Item* source = ReadLayerSource(node, layer);
+        ReadLayerTimes(node, comp, source, layer);
+        ReadLayerStreams(node, comp, source, layer);
+        ReadLayerEffects(node, layerCount, layer);
+        return layer;
+    }
 
-        // The source and what the layer carries.
+    LayerType ReadLayerType(const Node& typeNode)
+    {
+        std::string type = typeNode.String();
+        const LayerTypeName* found = nullptr;
+        for (const LayerTypeName& entry : kLayerTypeNames) {
+            if (entry.name == type) {
+                found = &entry;
+            }
+        }
+        if (found == nullptr) {
+            typeNode.Fail("unknown layer type " + Quoted(type) + " (av, light, camera, text)");
+        }
+        return found->type;
+    }
+
+    // The source and what the layer carries: sound, pictures, three dimensions. Returns the source item (null
+    // for a layer without one).
+    const Item* ReadLayerSource(const Node& node, Layer& layer)
+    {
         const Item* source = nullptr;
         layer.source = ReadSource(node);
         if (layer.type == LayerType::AudioVideo) {
@@ -1079,8 +1093,12 @@ private:
                 threeD->Fail("a layer without pictures cannot be 3-D");
             }
         }
+        return source;
+    }
 
-        // Times.
+    // The layer's in point, offset, duration and stretch, which must keep its times within 32 bits.
+    void ReadLayerTimes(const Node& node, const Composition& comp, const Item* source, Layer& layer)
+    {
         layer.inPoint = Time{0, 1};
         layer.offset = Time{0, 1};
         if (std::optional<Node> in = node.Find("inPoint")) {
@@ -1104,8 +1122,11 @@ private:
             !AddAtScale(*compIn, *compDuration, compIn->scale)) {
             node.Fail("the layer's in point, duration, offset and stretch give times beyond 32 bits");
         }
+    }
 
-        // Streams: every legal one at its default, then what the file gives.
+    // Streams: every legal one at its default, then what the file gives.
+    void ReadLayerStreams(const Node& node, const Composition& comp, const Item* source, Layer& layer)
+    {
         std::optional<Size> sourceSize = source ? ItemSize(*source) : std::nullopt;
         layer.streams = DefaultLayerStreams(layer, comp.size, sourceSize);
         if (std::optional<Node> streams = node.Find("streams")) {
@@ -1132,7 +1153,10 @@ private:
                 ReadStreamContent(entry, info, false, *layer.FindStream(static_cast<int>(id)));
             }
         }
+    }
 
+    void ReadLayerEffects(const Node& node, size_t layerCount, Layer& layer)
+    {
         if (std::optional<Node> effects = node.Find("effects")) {
             effects->ExpectArray();
             if (effects->Size() > 0 && layer.type != LayerType::AudioVideo && layer.type != LayerType::Text) {
@@ -1142,7 +1166,6 @@ private:
                 layer.effects.push_back(ReadEffect(effects->At(e), layerCount));
             }
         }
-        return layer;
     }
 
     Effect ReadEffect(const Node& node, size_t layerCount)

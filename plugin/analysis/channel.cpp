@@ -3,45 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "plugin/analysis/area_kernel.h"
 #include "plugin/analysis/output.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_ids.h"
-#include "plugin/views/waveform_view.h"
-
-// Eight frames at a time: each lane adds its frame's cell shares in cell order, exactly as one
-// frame at a time would.
-// The vector helpers are always inlined and never cross a call boundary, so the note on how
-// 32-byte vectors are passed between functions does not concern them.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-typedef float Float8 __attribute__((vector_size(32)));
+#include "plugin/core/item_access.h"
+#include "plugin/core/item_ids.h"
 
 namespace {
 
 constexpr int32_t kMinControlPoints = 2;
 constexpr int32_t kMaxControlPoints = 10;
-constexpr int32_t kLastCurveStep = kCurveSteps - 1;  // 99
-constexpr int32_t kLanes = 8;
-
-// A cell with its comparison levels and shares as floats, taken once per recomputation.
-struct CellMeasure {
-    float first;  // first level
-    float top;    // first level + run + 1
-    float full;   // (run + 1) / area count: the share of a fully covered cell
-    float area;   // area count of the cell's group
-    int32_t band;
-};
 
 bool IsChannel(int32_t channel)
 {
     return channel >= 0 && channel < kChannels;
-}
-
-void InvalidateItem(int32_t id)
-{
-    if (gData->adm.item) {
-        gData->adm.item->Invalidate(gData->dialogs.item[id]);
-    }
 }
 
 // Truncation toward zero that keeps out-of-range values at the ends of the integer range.
@@ -59,99 +34,6 @@ int32_t TruncatedPixel(float x)
     return static_cast<int32_t>(x);
 }
 
-[[gnu::always_inline]] inline Float8 Splat(float x)
-{
-    return Float8{x, x, x, x, x, x, x, x};
-}
-
-typedef int32_t Int8 __attribute__((vector_size(32)));
-
-// The shares of one area's cells summed in cell order, eight frames (lanes) at a time. A cell
-// the band does not reach adds +0, which leaves a sum of non-negative shares exactly as it is.
-[[gnu::always_inline]] inline Float8 SumArea(const float (&bands)[kBands][kLanes],
-                                             const Float8& gain,
-                                             const CellMeasure* cells, int32_t count)
-{
-    const Float8 zero = Splat(0.0f);
-    Float8 sum = zero;
-    for (int32_t i = 0; i < count; ++i) {
-        const CellMeasure& cell = cells[i];
-        Float8 x;
-        std::memcpy(&x, bands[cell.band], sizeof x);
-        // The band's height in grid rows.
-        const Float8 v = gain * x;
-        const Float8 first = Splat(cell.first);
-        const Int8 below = v < first;
-        const Int8 above = v > Splat(cell.top);
-        const Float8 partial = (v - first) / Splat(cell.area);
-        const Float8 share = below ? zero : (above ? Splat(cell.full) : partial);
-        sum += share;
-    }
-    return sum;
-}
-
-// The measuring of the channel computation: the covered share of each area, per frame. The two
-// areas' cells come in two lists, each in cell order, since each sum takes only its own cells.
-[[gnu::always_inline]] inline void SumCoveredAreasBody(const float* plane, int32_t frames, float k,
-                                                       const CellMeasure* positiveCells,
-                                                       int32_t positiveCount,
-                                                       const CellMeasure* negativeCells,
-                                                       int32_t negativeCount,
-                                                       UnalignedFloat* positive,
-                                                       UnalignedFloat* negative)
-{
-    alignas(32) float bands[kBands][kLanes];
-    const Float8 gain = Splat(k);
-    for (int32_t f0 = 0; f0 < frames; f0 += kLanes) {
-        const int32_t lanes = std::min(kLanes, frames - f0);
-        for (int32_t j = 0; j < kLanes; ++j) {
-            const float* row = plane + static_cast<ptrdiff_t>(f0 + j) * kBands;
-            for (int32_t b = 0; b < kBands; ++b) {
-                bands[b][j] = j < lanes ? row[b] : 0.0f;
-            }
-        }
-        const Float8 sum0 = SumArea(bands, gain, positiveCells, positiveCount);
-        const Float8 sum1 = SumArea(bands, gain, negativeCells, negativeCount);
-        for (int32_t j = 0; j < lanes; ++j) {
-            positive[f0 + j] = sum0[j];
-            negative[f0 + j] = sum1[j];
-        }
-    }
-}
-
-__attribute__((target("avx2"))) void SumCoveredAreasWide(
-    const float* plane, int32_t frames, float k, const CellMeasure* positiveCells,
-    int32_t positiveCount, const CellMeasure* negativeCells, int32_t negativeCount,
-    UnalignedFloat* positive, UnalignedFloat* negative)
-{
-    SumCoveredAreasBody(plane, frames, k, positiveCells, positiveCount, negativeCells,
-                        negativeCount, positive, negative);
-}
-
-void SumCoveredAreasBaseline(const float* plane, int32_t frames, float k,
-                             const CellMeasure* positiveCells, int32_t positiveCount,
-                             const CellMeasure* negativeCells, int32_t negativeCount,
-                             UnalignedFloat* positive, UnalignedFloat* negative)
-{
-    SumCoveredAreasBody(plane, frames, k, positiveCells, positiveCount, negativeCells,
-                        negativeCount, positive, negative);
-}
-
-void SumCoveredAreas(const float* plane, int32_t frames, float k, const CellMeasure* positiveCells,
-                     int32_t positiveCount, const CellMeasure* negativeCells,
-                     int32_t negativeCount, UnalignedFloat* positive, UnalignedFloat* negative)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx2")) {
-        SumCoveredAreasWide(plane, frames, k, positiveCells, positiveCount, negativeCells,
-                            negativeCount, positive, negative);
-        return;
-    }
-#endif
-    SumCoveredAreasBaseline(plane, frames, k, positiveCells, positiveCount, negativeCells,
-                            negativeCount, positive, negative);
-}
-
 // A stage value mapped through a level range of the channel: 0 at or below its bottom, 1 above its
 // top, linear between.
 float Normalised(float value, const LevelRange& range, int32_t channel)
@@ -166,14 +48,14 @@ float Normalised(float value, const LevelRange& range, int32_t channel)
 }
 
 // The curve's level `count` frames into a fall or rise of `length` frames; false once the curve
-// has ended (count / length * 99 reaches the last step).
+// has ended (count / length * kCurveEnd reaches the last step).
 bool CurveLevel(int32_t count, int32_t length, const float* curve, float& level)
 {
     if (length <= 0) {
         return false;
     }
-    const float x = static_cast<float>(count) / static_cast<float>(length) * 99.0f;
-    if (!(x < static_cast<float>(kLastCurveStep))) {
+    const float x = static_cast<float>(count) / static_cast<float>(length) * kCurveEnd;
+    if (!(x < kCurveEnd)) {
         return false;
     }
     const int32_t i = static_cast<int32_t>(x);
@@ -209,7 +91,7 @@ void ApplyFallOff(UnalignedFloat* out, uint8_t* marks, int32_t frames, const flo
                 ++f;
                 continue;
             }
-            marks[f] = static_cast<uint8_t>(marks[f] + 10);
+            marks[f] = static_cast<uint8_t>(marks[f] + kMarkPeakOffset);
             falling = true;
             count = 0;
             start = out[f];
@@ -265,6 +147,172 @@ void ApplyFadeIn(UnalignedFloat* out, const uint8_t* marks, int32_t frames, cons
             --f;
         } else {
             rising = false;
+        }
+    }
+}
+
+// The cells of the channel as the kernel measures them: positive area first, then negative area,
+// each in cell order. Returns the number of positive cells; `negativeCount` takes the other.
+int32_t MeasureCells(const ChannelSettings& ch, CellMeasure (&cells)[kMaxCells],
+                     int32_t& negativeCount)
+{
+    int32_t counts[2] = {0, 0};
+    int32_t taken = 0;
+    for (int32_t group = kGroupPositive; group <= kGroupNegative; ++group) {
+        const int32_t area = ch.areaCount[group];
+        for (int32_t i = 0; i < ch.cellCount && i < kMaxCells && area > 0; ++i) {
+            const ChannelCell& cell = ch.cells[i];
+            if (cell.group != group) {
+                continue;
+            }
+            cells[taken++] = {static_cast<float>(cell.firstLevel),
+                              static_cast<float>(cell.firstLevel + cell.run + 1),
+                              static_cast<float>(cell.run + 1) / static_cast<float>(area),
+                              static_cast<float>(area), cell.band};
+            ++counts[group];
+        }
+    }
+    negativeCount = counts[kGroupNegative];
+    return counts[kGroupPositive];
+}
+
+// The lowest and highest value of a sum.
+struct SumRange {
+    float lo;
+    float hi;
+};
+
+// The range of the positive sum over the frames 5 < f < F - 5.
+SumRange MiddleRange(const UnalignedFloat* positive, int32_t frames)
+{
+    SumRange range{1.0f, 0.0f};
+    for (int32_t f = 6; f < frames - 5; ++f) {
+        range.lo = std::min(range.lo, static_cast<float>(positive[f]));
+        range.hi = std::max(range.hi, static_cast<float>(positive[f]));
+    }
+    return range;
+}
+
+// Smoothing of the positive sum over seven frames, from the values before smoothing; returns the
+// range of the smoothed frames 3 .. F - 4 (empty below seven frames).
+SumRange SmoothPositiveSum(UnalignedFloat* positive, int32_t frames, float sigma)
+{
+    const float a4 = sigma / 4.0f;
+    const float b8 = sigma / 8.0f;
+    SumRange range{1.0f, 0.0f};
+    if (frames < 7) {
+        return range;
+    }
+    float x[7];
+    for (int32_t i = 0; i < 7; ++i) {
+        x[i] = positive[i];
+    }
+    for (int32_t f = 3; f <= frames - 4; ++f) {
+        const float smoothed =
+            (b8 * x[0] + b8 * x[1] + a4 * x[2] + x[3] + a4 * x[4] + b8 * x[5] + b8 * x[6]) /
+            (sigma + 1.0f);
+        positive[f] = smoothed;
+        range.lo = std::min(range.lo, smoothed);
+        range.hi = std::max(range.hi, smoothed);
+        for (int32_t i = 0; i < 6; ++i) {
+            x[i] = x[i + 1];
+        }
+        if (f + 4 < frames) {
+            x[6] = positive[f + 4];
+        }
+    }
+    return range;
+}
+
+// The automatic positive range: the level range and the meter's handles follow the sum's range.
+void SetAutomaticRange(int32_t channel, SumRange sum)
+{
+    LevelRange& range = gData->positiveMeter;
+    const float handleMax = static_cast<float>(range.handleMax);
+    range.topLevel[channel] = sum.hi;
+    range.bottomLevel[channel] = sum.lo;
+    range.levelSpan[channel] = sum.hi - sum.lo;
+    range.handleTop[channel] = TruncatedPixel(handleMax - handleMax * sum.hi);
+    range.handleBottom[channel] = TruncatedPixel(handleMax - handleMax * sum.lo);
+    range.rangeNarrowed[channel] = 1;
+}
+
+// The channel output before the impulses and curves: both sums through their level ranges, the
+// negative one weighted and taken off, never below 0. Returns the largest frame-to-frame rise.
+float MapThroughRanges(int32_t channel, const UnalignedFloat* positive,
+                       const UnalignedFloat* negative, UnalignedFloat* out, int32_t frames)
+{
+    const GlobalData& g = *gData;
+    float rise = 0.0f;
+    for (int32_t f = 0; f < frames; ++f) {
+        const float p = Normalised(positive[f], g.positiveMeter, channel);
+        const float n = Normalised(negative[f], g.negativeMeter, channel);
+        float value = p - n * g.negativeWeight;
+        if (value < 0.0f) {
+            value = 0.0f;
+        }
+        out[f] = value;
+        if (f >= 1) {
+            rise = std::max(rise, static_cast<float>(out[f] - out[f - 1]));
+        }
+    }
+    return rise;
+}
+
+// Impulses: the rises only, scaled by the largest one, and a mark on the peak of every run of
+// values above the threshold that ends at an exact 0.
+void MarkImpulses(UnalignedFloat* out, uint8_t* marks, int32_t frames, float speedScale,
+                  float threshold)
+{
+    float previous = 0.0f;
+    for (int32_t f = 1; f < frames; ++f) {
+        const float value = out[f];
+        const float d = (value - previous) * speedScale;
+        out[f] = d >= 0.0f ? d : 0.0f;  // a d that is not a number gives 0 too
+        previous = value;
+    }
+    bool open = false;
+    int32_t peakFrame = 0;
+    float peakValue = 0.0f;
+    for (int32_t f = 0; f < frames; ++f) {
+        const float value = out[f];
+        if (value > threshold && !open) {
+            open = true;
+            peakFrame = f;
+            peakValue = value;
+        } else if (open && value > threshold && value > peakValue) {
+            peakFrame = f;
+            peakValue = value;
+        } else if (open && value == 0.0f) {
+            marks[peakFrame] = kMarkImpulse;
+            open = false;
+        }
+    }
+}
+
+// "Max": the output is 1 on a mark and 0 elsewhere; "Impulse Only": 0 off the marks.
+void KeepImpulsesOnly(const ChannelSettings& ch, UnalignedFloat* out, const uint8_t* marks,
+                      int32_t frames)
+{
+    if (ch.impulseMax) {
+        for (int32_t f = 0; f < frames; ++f) {
+            out[f] = marks[f] ? 1.0f : 0.0f;
+        }
+    } else if (ch.impulseOnly) {
+        for (int32_t f = 0; f < frames; ++f) {
+            if (!marks[f]) {
+                out[f] = 0.0f;
+            }
+        }
+    }
+}
+
+// The fall-off's peak offsets taken off again, so that the marks show as found.
+void ClearPeakMarks(uint8_t* marks, int32_t frames)
+{
+    for (int32_t f = 0; f < frames; ++f) {
+        if (marks[f] > kMarkPeakLimit) {
+            marks[f] = static_cast<uint8_t>(marks[f] - kMarkPeakOffset);
         }
     }
 }
@@ -346,79 +394,24 @@ void ComputeChannel(int32_t channel)
     // Spectrum value to grid rows.
     const float k = g.channelGain[channel] / static_cast<float>(g.spectrumHeight * g.cellHeight);
 
-    // The covered share of each area per frame, and its range over the frames 5 < f < F - 5.
-    // The cells are taken positive area first, then negative area, each in cell order.
+    // The covered share of each area per frame, and its range.
     CellMeasure cells[kMaxCells];
-    int32_t counts[2] = {0, 0};
-    int32_t taken = 0;
-    for (int32_t group = kGroupPositive; group <= kGroupNegative; ++group) {
-        const int32_t area = ch.areaCount[group];
-        for (int32_t i = 0; i < ch.cellCount && i < kMaxCells && area > 0; ++i) {
-            const ChannelCell& cell = ch.cells[i];
-            if (cell.group != group) {
-                continue;
-            }
-            cells[taken++] = {static_cast<float>(cell.firstLevel),
-                              static_cast<float>(cell.firstLevel + cell.run + 1),
-                              static_cast<float>(cell.run + 1) / static_cast<float>(area),
-                              static_cast<float>(area), cell.band};
-            ++counts[group];
-        }
+    int32_t negativeCount = 0;
+    const int32_t positiveCount = MeasureCells(ch, cells, negativeCount);
+    SumCoveredAreas(plane, frames, k, cells, positiveCount, cells + positiveCount, negativeCount,
+                    positive, negative);
+    SumRange range = MiddleRange(positive, frames);
+    if (ch.smoothing != 0.0f && !ch.impulseMode) {
+        range = SmoothPositiveSum(positive, frames, ch.smoothing);
     }
-    SumCoveredAreas(plane, frames, k, cells, counts[kGroupPositive],
-                    cells + counts[kGroupPositive], counts[kGroupNegative], positive, negative);
-    float lo = 1.0f;
-    float hi = 0.0f;
-    for (int32_t f = 6; f < frames - 5; ++f) {
-        lo = std::min(lo, static_cast<float>(positive[f]));
-        hi = std::max(hi, static_cast<float>(positive[f]));
-    }
-
-    // Smoothing over seven frames, from the values before smoothing.
-    const float sigma = ch.smoothing;
-    if (sigma != 0.0f && !ch.impulseMode) {
-        const float a4 = sigma / 4.0f;
-        const float b8 = sigma / 8.0f;
-        lo = 1.0f;
-        hi = 0.0f;
-        if (frames >= 7) {
-            float x[7];
-            for (int32_t i = 0; i < 7; ++i) {
-                x[i] = positive[i];
-            }
-            for (int32_t f = 3; f <= frames - 4; ++f) {
-                const float smoothed = (b8 * x[0] + b8 * x[1] + a4 * x[2] + x[3] + a4 * x[4] +
-                                        b8 * x[5] + b8 * x[6]) /
-                                       (sigma + 1.0f);
-                positive[f] = smoothed;
-                lo = std::min(lo, smoothed);
-                hi = std::max(hi, smoothed);
-                for (int32_t i = 0; i < 6; ++i) {
-                    x[i] = x[i + 1];
-                }
-                if (f + 4 < frames) {
-                    x[6] = positive[f + 4];
-                }
-            }
-        }
-    }
-
-    // The automatic positive range follows the sums.
     if (!ch.manualRange) {
-        LevelRange& range = g.positiveMeter;
-        const float handleMax = static_cast<float>(range.handleMax);
-        range.topLevel[channel] = hi;
-        range.bottomLevel[channel] = lo;
-        range.levelSpan[channel] = hi - lo;
-        range.handleTop[channel] = TruncatedPixel(handleMax - handleMax * hi);
-        range.handleBottom[channel] = TruncatedPixel(handleMax - handleMax * lo);
-        range.rangeNarrowed[channel] = 1;
+        SetAutomaticRange(channel, range);
     }
 
     ShapeChannel(channel);
     // Both meters show a stage that was just computed, and their handles follow the range's mode.
-    InvalidateItem(kItemPositiveMeter);
-    InvalidateItem(kItemNegativeMeter);
+    InvalidateDialogItem(kItemPositiveMeter);
+    InvalidateDialogItem(kItemNegativeMeter);
 }
 
 void ShapeChannel(int32_t channel)
@@ -440,70 +433,19 @@ void ShapeChannel(int32_t channel)
     // The spare entry keeps a fixed 0 for the fall-off's look past the last frame.
     out[frames] = 0.0f;
 
-    // Level ranges and the negative weight.
-    float rise = 0.0f;
-    for (int32_t f = 0; f < frames; ++f) {
-        const float p = Normalised(positive[f], g.positiveMeter, channel);
-        const float n = Normalised(negative[f], g.negativeMeter, channel);
-        float value = p - n * g.negativeWeight;
-        if (value < 0.0f) {
-            value = 0.0f;
-        }
-        out[f] = value;
-        if (f >= 1) {
-            rise = std::max(rise, static_cast<float>(out[f] - out[f - 1]));
-        }
-    }
-
+    const float rise = MapThroughRanges(channel, positive, negative, out, frames);
     ch.speedScale = 1.0f / rise;
 
-    // Impulses: the rises only, scaled by the largest one, and the peak of every run of values
-    // above the threshold that ends at an exact 0.
-    std::memset(marks, 0, static_cast<size_t>(frames) + 1);
     // The marks are found anew and none shows as picked, so the pick is forgotten with them: any
     // mark, the last one picked included, can be picked again.
+    std::memset(marks, 0, static_cast<size_t>(frames) + 1);
     g.pickedImpulseFrame[channel] = -1;
     if (ch.impulseMode) {
-        float previous = 0.0f;
-        for (int32_t f = 1; f < frames; ++f) {
-            const float value = out[f];
-            const float d = (value - previous) * ch.speedScale;
-            out[f] = d >= 0.0f ? d : 0.0f;  // a d that is not a number gives 0 too
-            previous = value;
-        }
-        const float threshold = g.view.thresholdLevel[channel];
-        bool open = false;
-        int32_t peakFrame = 0;
-        float peakValue = 0.0f;
-        for (int32_t f = 0; f < frames; ++f) {
-            const float value = out[f];
-            if (value > threshold && !open) {
-                open = true;
-                peakFrame = f;
-                peakValue = value;
-            } else if (open && value > threshold && value > peakValue) {
-                peakFrame = f;
-                peakValue = value;
-            } else if (open && value == 0.0f) {
-                marks[peakFrame] = 1;
-                open = false;
-            }
-        }
+        MarkImpulses(out, marks, frames, ch.speedScale, g.view.thresholdLevel[channel]);
     }
-
     // While a threshold line is dragged the impulse channel shows its differentiated signal.
     if (!g.thresholdPreview) {
-        if (ch.impulseMax) {
-            for (int32_t f = 0; f < frames; ++f) {
-                out[f] = marks[f] ? 1.0f : 0.0f;
-            }
-        } else if (ch.impulseOnly) {
-            for (int32_t f = 0; f < frames; ++f) {
-                if (!marks[f]) {
-                    out[f] = 0.0f;
-                }
-            }
-        }
+        KeepImpulsesOnly(ch, out, marks, frames);
     }
 
     // The fall-off after every peak, then the fade-in ahead of it.
@@ -517,25 +459,11 @@ void ShapeChannel(int32_t channel)
         ApplyFadeIn(out, marks, frames, g.fadeIn.curve[channel], g.fadeIn.curveLength[channel],
                     fallOffEnabled);
     }
-
-    // The marks are again 0 or 1.
     if (fallOffRuns) {
-        for (int32_t f = 0; f < frames; ++f) {
-            if (marks[f] > 5) {
-                marks[f] = static_cast<uint8_t>(marks[f] - 10);
-            }
-        }
+        ClearPeakMarks(marks, frames);
     }
 
     ComputeKeyframeOutput(true);
-}
-
-void RecomputeActiveChannel()
-{
-    ComputeChannel(gData->activeChannel);
-    KeepWaveformColumns();  // the samples and the range stay; only the tracks change
-    gData->view.needsRender = 1;
-    InvalidateItem(kItemWaveformView);
 }
 
 void SetCurvePointCount(int32_t count, int32_t channel, CurveEditorState& curve)
@@ -564,10 +492,10 @@ void ResetCurve(int32_t channel, CurveEditorState& curve)
     int32_t* y = curve.pointY[channel];
     const float height = static_cast<float>(curve.height);
     for (int32_t k = 0; k < kCurveSteps; ++k) {
-        values[k] = static_cast<float>(k) / 99.0f;
+        values[k] = static_cast<float>(k) / kCurveEnd;
     }
     for (int32_t i = 1; i <= n; ++i) {
-        level[i] = static_cast<float>(i * step) / 99.0f;  // reaches 100 / 99 when n divides 100
+        level[i] = static_cast<float>(i * step) / kCurveEnd;  // reaches 100 / 99 when n divides 100
         y[i] = static_cast<int32_t>(height * level[i] + 0.5f);
     }
     // The two slope handles, slopes times 7.

@@ -21,9 +21,6 @@ void ComputeChannel(int32_t channel);
 // and applies the impulse mode, the fall-off and the fade-in; then recomputes the keyframe output.
 void ShapeChannel(int32_t channel);
 
-// ComputeChannel of the active channel, then the waveform view is redrawn.
-void RecomputeActiveChannel();
-
 void SetCurvePointCount(int32_t count, int32_t channel, CurveEditorState& curve);
 
 // The straight ramp with `pointCount` control points on it.

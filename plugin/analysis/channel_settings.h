@@ -30,6 +30,6 @@ struct ChannelSettings {
     uint8_t impulseMode;
     uint8_t impulseOnly;
     uint8_t impulseMax;
-    uint8_t manualRange;   // 0 while the positive range is "Automatic"
-    float speedScale;      // 1 / the largest frame-to-frame rise of the channel output
+    uint8_t manualRange;  // 0 while the positive range is "Automatic"
+    float speedScale;     // 1 / the largest frame-to-frame rise of the channel output
 };

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_ids.h"
+#include "plugin/core/item_ids.h"
 
 namespace {
 

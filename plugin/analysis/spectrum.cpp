@@ -1,5 +1,6 @@
 #include "plugin/analysis/spectrum.h"
 #include "plugin/analysis/spectrum_rows.h"
+#include "plugin/core/host_errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +17,8 @@
 #include "plugin/analysis/vector_shuffle.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_ids.h"
-#include "plugin/dialog/progress.h"
+#include "plugin/core/item_ids.h"
+#include "plugin/core/progress.h"
 #include "sdk/win32.h"
 
 // Eight lanes at a time, for the sample conversion; each lane is exactly the conversion of one
@@ -30,20 +31,12 @@ namespace {
 
 const char kSpectrumBlockName[] = "Spectrum Data";
 const char kOutputBlockName[] = "Output Data";
-const char kSpectrumMemoryMessage[] =
-    "ERROR: Insufficient memory. Please shorten clip or raise maximum memory";
-const char kOutputLockMessage[] =
-    "ERROR: Insufficient memory. Please shorten clip or raise maximum memory preferences.";
-const char kOutputAllocationMessage[] = "Memory Allocation Error: Free memory and try again";
 const char kAnalysisProgressText[] = "Preforming Sound Analysis";
 // Shown when the composition's frame rate gives no frame grid: a frame must hold at least one
 // sample and fewer than 10^9, at the 44100 Hz the analysis reads.
 const char kFrameRateMessage[] =
     "Cannot analyse at %.9g frames per second: the composition's frame rate must lie between "
     "0.0000441 and 44100.";
-// Shown when the analysis memory cannot be given back because the memory suite is not available.
-const char kReleaseMemoryMessage[] =
-    "Internal Error: Unable to acquire the memory suite to free the analysis data.";
 
 // Progress updates per analysed channel.
 constexpr float kProgressUpdates = 30.0f;
@@ -64,10 +57,10 @@ struct ChannelSource {
 
 // The frame grid in samples, as the analysis walks it.
 struct RowGrid {
-    int32_t size;         // N
-    int32_t half;         // N / 2
-    int32_t halfFrame;    // spf / 2
-    int32_t third;        // spf / 3
+    int32_t size;       // N
+    int32_t half;       // N / 2
+    int32_t halfFrame;  // spf / 2
+    int32_t third;      // spf / 3
     int32_t sampleCount;
     float spf;
 };
@@ -163,9 +156,8 @@ void FillWindow(const ChannelSource& source, const RowGrid& grid, int32_t start,
 
 // One window's weighted magnitudes, written or merged into `magnitudes`: straight from the
 // samples when the window lies inside the clip, else through the filled input buffer.
-void TransformRowWindow(const TransformPlan& plan, const RowGrid& grid,
-                        const ChannelSource& source, int32_t start, float* magnitudes,
-                        MagnitudeStore store, RowBuffers& buffers)
+void TransformRowWindow(const TransformPlan& plan, const RowGrid& grid, const ChannelSource& source,
+                        int32_t start, float* magnitudes, MagnitudeStore store, RowBuffers& buffers)
 {
     WindowInput input{buffers.input, nullptr, 1, 0};
     if (start >= 0 && static_cast<int64_t>(start) + grid.size <= grid.sampleCount &&
@@ -184,8 +176,8 @@ void TransformRowWindow(const TransformPlan& plan, const RowGrid& grid,
 void PrefetchNextRow(const ChannelSource& source, const RowGrid& grid, int32_t pos)
 {
     const int64_t from = static_cast<int64_t>(pos) + grid.third + grid.size;
-    const int64_t to = std::min<int64_t>(from + static_cast<int64_t>(grid.spf) + 1,
-                                         grid.sampleCount);
+    const int64_t to =
+        std::min<int64_t>(from + static_cast<int64_t>(grid.spf) + 1, grid.sampleCount);
     if (from < 0 || from >= to) {
         return;
     }
@@ -269,8 +261,8 @@ void RowWorker(RowWork& work, float& peak)
         }
         const int32_t last = std::min(first + kRowsPerClaim, work.rowEnd);
         for (int32_t f = first; f < last; ++f) {
-            peak = std::max(peak, AnalyseRow(*work.plan, *work.tables, *work.grid, *work.source,
-                                             f, RowPosition(*work.grid, f), buffers));
+            peak = std::max(peak, AnalyseRow(*work.plan, *work.tables, *work.grid, *work.source, f,
+                                             RowPosition(*work.grid, f), buffers));
         }
         work.rowsDone.fetch_add(last - first);
         work.rowsDone.notify_all();
@@ -312,8 +304,8 @@ float AnalyseChannelRows(const TransformPlan& plan, const AnalysisState& tables,
     if (started == 0) {
         RowBuffers buffers;
         for (int32_t f = 1; f < rowEnd; ++f) {
-            peak = std::max(peak, AnalyseRow(plan, tables, grid, source, f, RowPosition(grid, f),
-                                             buffers));
+            peak = std::max(
+                peak, AnalyseRow(plan, tables, grid, source, f, RowPosition(grid, f), buffers));
             if (ProgressAfterRow(f, progressStep)) {
                 SetProgressValue(ProgressAt(grid, f));
             }
@@ -342,8 +334,8 @@ float AnalyseChannelRows(const TransformPlan& plan, const AnalysisState& tables,
 const AEGP_MemorySuite1* AcquireMemorySuite()
 {
     const AEGP_MemorySuite1* memory = nullptr;
-    const A_Err err = gData->basicSuite->AcquireSuite(
-        kAEGPMemorySuite, kAEGPMemorySuiteVersion1, reinterpret_cast<const void**>(&memory));
+    const A_Err err = gData->basicSuite->AcquireSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1,
+                                                      reinterpret_cast<const void**>(&memory));
     if (err != A_Err_NONE || !memory) {
         ReportError(err != A_Err_NONE ? err : A_Err_MISSING_SUITE, nullptr);
         return nullptr;
@@ -368,8 +360,8 @@ A_Err NewLockedBlock(const AEGP_MemorySuite1& memory, const char* name, uint64_t
         return A_Err_ALLOC;
     }
     AEGP_MemHandle h = nullptr;
-    A_Err err = memory.AEGP_NewMemHandle(gData->pluginId, name, static_cast<AEGP_MemSize>(size),
-                                         flags, &h);
+    A_Err err =
+        memory.AEGP_NewMemHandle(gData->pluginId, name, static_cast<AEGP_MemSize>(size), flags, &h);
     if (err != A_Err_NONE || !h) {
         return err != A_Err_NONE ? err : A_Err_ALLOC;
     }
@@ -448,8 +440,12 @@ float AnalyseRenderings(int32_t rowEstimate, unsigned workerLimit)
     const int32_t n = a.fftSize;
     const int32_t sampleCount = std::max(g.samples.sampleCount, 0);
     // half = N / 2 + 0.5 truncated, halfFrame = spf / 2 and third = spf / 3, truncated.
-    const RowGrid grid{n, static_cast<int32_t>(n / 2 + 0.5), static_cast<int32_t>(spf / 2.0f),
-                       static_cast<int32_t>(spf / 3.0f), sampleCount, spf};
+    const RowGrid grid{n,
+                       static_cast<int32_t>(n / 2 + 0.5),
+                       static_cast<int32_t>(spf / 2.0f),
+                       static_cast<int32_t>(spf / 3.0f),
+                       sampleCount,
+                       spf};
     TransformPlan plan;
     BuildTransformPlan(a, plan);
 
@@ -476,8 +472,8 @@ float AnalyseRenderings(int32_t rowEstimate, unsigned workerLimit)
                RowFits(grid, RowPosition(grid, rowEnd))) {
             ++rowEnd;
         }
-        peak = std::max(peak, AnalyseChannelRows(plan, a, grid, sources[i], rowEnd, progressStep,
-                                                 workerLimit));
+        peak = std::max(
+            peak, AnalyseChannelRows(plan, a, grid, sources[i], rowEnd, progressStep, workerLimit));
         // One more than the last computed row.
         a.frameCount = rowEnd;
     }
@@ -582,7 +578,7 @@ void AnalyseClip()
     bool allocated = false;
     A_Err err = NewLockedBlock(*memory, kSpectrumBlockName, spectrumSize, a.spectrumHandle,
                                spectrumBlock, allocated, AEGP_MemFlag_CLEAR);
-    if (ReportError(err, kSpectrumMemoryMessage) != A_Err_NONE) {
+    if (Failed(err, kSpectrumMemoryMessage)) {
         ReleaseMemorySuite();
         return;
     }
@@ -608,7 +604,7 @@ void AnalyseClip()
         ReleaseMemorySuite();
         return;
     }
-    if (ReportError(err, kOutputLockMessage) != A_Err_NONE) {
+    if (Failed(err, kOutputLockMessage)) {
         ReleaseMemorySuite();
         return;
     }
@@ -648,9 +644,9 @@ void ReleaseAnalysis()
         pending = pending || handle;
     }
     const AEGP_MemorySuite1* memory = nullptr;
-    if (pending && gData->basicSuite->AcquireSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1,
-                                                   reinterpret_cast<const void**>(&memory)) !=
-                       A_Err_NONE) {
+    if (pending &&
+        gData->basicSuite->AcquireSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1,
+                                        reinterpret_cast<const void**>(&memory)) != A_Err_NONE) {
         memory = nullptr;
     }
     if (memory) {

@@ -76,10 +76,10 @@ void TransformSmall(const TransformPlan& plan, const WindowInput& input, float* 
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = plan.bitReverse[i];
         const float value =
-            input.values ? input.values[i]
-                         : static_cast<float>(
-                               input.frames[static_cast<ptrdiff_t>(i) * input.channels +
-                                            input.channel]);
+            input.values
+                ? input.values[i]
+                : static_cast<float>(
+                      input.frames[static_cast<ptrdiff_t>(i) * input.channels + input.channel]);
         if (j >= 0 && j < n) {
             re[j] = value * plan.window[i];
         }
@@ -87,8 +87,8 @@ void TransformSmall(const TransformPlan& plan, const WindowInput& input, float* 
     TransformPlain(plan, re, im);
     for (int32_t k = 0; k < n / 2; ++k) {
         const float magnitude = std::sqrt(re[k] * re[k] + im[k] * im[k]);
-        const float value = static_cast<float>(static_cast<double>(magnitude) *
-                                               plan.weightLog[k] / plan.weightDivisor);
+        const float value = static_cast<float>(static_cast<double>(magnitude) * plan.weightLog[k] /
+                                               plan.weightDivisor);
         magnitudes[k] =
             store == MagnitudeStore::kKeepLargest ? std::max(magnitudes[k], value) : value;
     }
@@ -125,8 +125,7 @@ namespace avx512 {
 constexpr int32_t kLanes = 16;
 // The masked form with every lane on: the unmasked one trips a false uninitialised-value warning
 // in GCC 12.
-#define SQUARE_ROOT_W(x) \
-    ((FloatW)_mm512_maskz_sqrt_ps(static_cast<__mmask16>(0xFFFF), (__m512)(x)))
+#define SQUARE_ROOT_W(x) ((FloatW)_mm512_maskz_sqrt_ps(static_cast<__mmask16>(0xFFFF), (__m512)(x)))
 #define TRANSFORM_TARGET __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw")))
 #include "plugin/analysis/transform_kernel.inc"
 #undef TRANSFORM_TARGET
@@ -141,7 +140,7 @@ void BuildTransformPlan(const AnalysisState& tables, TransformPlan& plan)
 {
     plan.path = TransformPathSupported(TransformPath::kAvx512) ? TransformPath::kAvx512
                 : TransformPathSupported(TransformPath::kAvx2) ? TransformPath::kAvx2
-                                                                : TransformPath::kPlain;
+                                                               : TransformPath::kPlain;
     plan.size = tables.fftSize;
     plan.stages = tables.fftStages;
     std::memcpy(plan.window, tables.window, sizeof plan.window);
@@ -192,22 +191,18 @@ void BuildTransformPlan(const AnalysisState& tables, TransformPlan& plan)
     plan.weightDivisor = tables.weightDivisor;
 }
 
-
 bool TransformPathSupported(TransformPath path)
 {
     switch (path) {
-    case TransformPath::kPlain:
-        return true;
+    case TransformPath::kPlain: return true;
 #if defined(TRANSFORM_KERNEL_X86)
-    case TransformPath::kAvx2:
-        return __builtin_cpu_supports("avx2");
+    case TransformPath::kAvx2: return __builtin_cpu_supports("avx2");
     case TransformPath::kAvx512:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
                __builtin_cpu_supports("avx512bw");
 #endif
-    default:
-        return false;
+    default: return false;
     }
 }
 

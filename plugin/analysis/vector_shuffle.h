@@ -5,18 +5,19 @@
 #pragma once
 
 #if defined(__clang__)
-#define VECTOR_SHUFFLE(a, b, mask)                                                      \
-    __extension__({                                                                     \
-        const auto shuffleA_ = (a);                                                     \
-        const auto shuffleB_ = (b);                                                     \
-        const auto shuffleMask_ = (mask);                                               \
-        auto shuffled_ = shuffleA_;                                                     \
-        constexpr int shuffleLanes_ = sizeof shuffleA_ / sizeof shuffleA_[0];           \
-        for (int lane_ = 0; lane_ < shuffleLanes_; ++lane_) {                           \
+#define VECTOR_SHUFFLE(a, b, mask)                                                             \
+    __extension__({                                                                            \
+        const auto shuffleA_ = (a);                                                            \
+        const auto shuffleB_ = (b);                                                            \
+        const auto shuffleMask_ = (mask);                                                      \
+        auto shuffled_ = shuffleA_;                                                            \
+        constexpr int shuffleLanes_ = sizeof shuffleA_ / sizeof shuffleA_[0];                  \
+        for (int lane_ = 0; lane_ < shuffleLanes_; ++lane_) {                                  \
             const int from_ = static_cast<int>(shuffleMask_[lane_]) & (2 * shuffleLanes_ - 1); \
-            shuffled_[lane_] = from_ < shuffleLanes_ ? shuffleA_[from_] : shuffleB_[from_ - shuffleLanes_]; \
-        }                                                                               \
-        shuffled_;                                                                      \
+            shuffled_[lane_] =                                                                 \
+                from_ < shuffleLanes_ ? shuffleA_[from_] : shuffleB_[from_ - shuffleLanes_];   \
+        }                                                                                      \
+        shuffled_;                                                                             \
     })
 #else
 #define VECTOR_SHUFFLE(a, b, mask) __builtin_shuffle(a, b, mask)

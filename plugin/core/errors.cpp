@@ -1,19 +1,17 @@
 #include "plugin/core/errors.h"
 
-#include "plugin/analysis/spectrum.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/main_dialog.h"
-#include "plugin/dialog/progress.h"
-#include "plugin/playback/playback.h"
-#include "plugin/source/sample_loading.h"
+#include "plugin/core/progress.h"
 #include "sdk/win32.h"
 
 namespace {
 
 const char kUnknownError[] = "Velmora Tactline: Unknown Internal Error.";
 const char kMessageCaption[] = "Velmora Media";
-const char kUtilityError[] = "Utility Error!";
+
+ErrorTeardown gTeardown = nullptr;
 
 }  // namespace
 
@@ -27,21 +25,17 @@ A_Err ReportError(A_Err err, const char* message)
         ShowPluginMessageBox(text, MB_OK);
         return err;
     }
-    GlobalData& g = *gData;
-    // From here on the views ignore input and paint nothing.
-    g.soundReady = 0;
-    ReleaseAnalysis();
-    // The device stops reading the sample buffer before the buffer goes.
-    EndPlayback();
-    UnloadClip();
-    // Back to the compact source layout, once the dialog exists.
-    if (g.dialogs.mainDialog && g.adm.dialog) {
-        ShowWorkPanel(false);
-        ShowSourcePanel(true);
+    if (gTeardown) {
+        gTeardown();
     }
     ShowPluginMessageBox(text, MB_OK);
     CloseProgress();
     return err;
+}
+
+void SetErrorTeardown(ErrorTeardown teardown)
+{
+    gTeardown = teardown;
 }
 
 int ShowPluginMessageBox(const char* text, unsigned int type)

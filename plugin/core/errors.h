@@ -3,12 +3,17 @@
 
 #include "sdk/aegp.h"
 
-// On a non-zero code: abandons the work under way (the views go quiet, a running playback ends,
-// the analysis data and the loaded samples are released), returns the dialog to its source layout
-// and shows the message, or "Velmora Tactline: Unknown Internal Error." when there is none, in a
+// On a non-zero code: abandons the work under way through the teardown the entry set (the views
+// go quiet, a running playback ends, the analysis data and the loaded samples are released, the
+// dialog returns to its source layout), then shows the message, or "Velmora Tactline: Unknown Internal Error." when there is none, in a
 // message box captioned "Velmora Media" owned by the main dialog. Returns the code unchanged; a code
 // of 0 does nothing.
 A_Err ReportError(A_Err err, const char* message);
+
+// The procedure ReportError runs before its message. The reporter sits below every room whose work
+// it abandons, so the entry, which sees them all, sets it once; without one nothing is abandoned.
+using ErrorTeardown = void (*)();
+void SetErrorTeardown(ErrorTeardown teardown);
 
 // ReportError for a call site that stops at a failure: true when err was a failure (now reported).
 inline bool Failed(A_Err err, const char* message)

@@ -114,10 +114,10 @@ struct GlobalData {
     std::atomic<int32_t> transportState;  // TransportState; written by playback
     // Frame of the impulse last picked in the mark strip, -1 for none (as after every load).
     int32_t pickedImpulseFrame[kChannels];
-    int32_t markClickFrame;                 // frame under the last click in the mark strip
-    float channelGain[kChannels];           // display gain, 0.4^((57 - p) / 8)
-    int32_t gainPosition[kChannels];        // gain slider position p, 1..56
-    WNDPROC compositionPopupProc;           // the popups' own window procedures
+    int32_t markClickFrame;           // frame under the last click in the mark strip
+    float channelGain[kChannels];     // display gain, 0.4^((57 - p) / 8)
+    int32_t gainPosition[kChannels];  // gain slider position p, 1..56
+    WNDPROC compositionPopupProc;     // the popups' own window procedures
     WNDPROC layerPopupProc;
 };
 
@@ -142,5 +142,6 @@ static_assert(std::is_trivially_default_constructible_v<RangeBar>);
 static_assert(std::is_trivially_default_constructible_v<LevelRange>);
 static_assert(std::is_trivially_destructible_v<GlobalData>);
 static_assert(std::is_standard_layout_v<GlobalData>);
-static_assert(std::atomic<uint8_t>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free);
+static_assert(std::atomic<uint8_t>::is_always_lock_free &&
+              std::atomic<int32_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t));

@@ -5,8 +5,9 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/item_access.h"
 #include "plugin/dialog/channel_panel.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/views/waveform_view.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ constexpr int32_t kAutomaticRange = 1;
 // The controls a "Solo" box locks while it is on, besides the other side's "Solo" box: whatever
 // would change the channel's output or choose another channel.
 constexpr int32_t kLockedWhileSoloing[] = {
-    kItemRangePopup,      kItemImpulseMode,    kItemBalanceSlider, kItemImpulseMax,
-    kItemImpulseOnly,     kItemAmplitudeSlider, kItemSmootherSlider, kItemChannel1Radio,
-    kItemChannel2Radio,   kItemChannel3Radio,
+    kItemRangePopup,    kItemImpulseMode,     kItemBalanceSlider,  kItemImpulseMax,
+    kItemImpulseOnly,   kItemAmplitudeSlider, kItemSmootherSlider, kItemChannel1Radio,
+    kItemChannel2Radio, kItemChannel3Radio,
 };
 
 int32_t Active()
@@ -224,8 +225,8 @@ void SoloChanged(ADMItemRef box, ChannelStage stage)
         } else {
             SetItemEnabled(kItemSmootherSlider, true);
         }
-        for (int32_t id : {kItemAmplitudeSlider, kItemChannel1Radio, kItemChannel2Radio,
-                           kItemChannel3Radio}) {
+        for (int32_t id :
+             {kItemAmplitudeSlider, kItemChannel1Radio, kItemChannel2Radio, kItemChannel3Radio}) {
             SetItemEnabled(id, true);
         }
         ch.impulseMode = impulseMode ? 1 : 0;

@@ -6,12 +6,13 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
 #include "plugin/dialog/mode_panels.h"
 #include "plugin/keyframes/stream_tree.h"
 #include "plugin/playback/playback_state.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/level_meter.h"
+#include "plugin/views/waveform_view.h"
 
 namespace {
 
@@ -22,9 +23,10 @@ constexpr float kResetThresholdLevel = 0.5f;
 
 // The curve editors and the controls that belong to them, shown instead of the spectrum display.
 constexpr int32_t kCurveControls[] = {
-    kItemFadeInEditor,      kItemFallOffEditor,     kItemFadeInEnable,      kItemFallOffEnable,
-    kItemFadeInReset,       kItemFallOffReset,      kItemFadeInLengthLabel, kItemFallOffLengthLabel,
-    kItemFadeInLength,      kItemFallOffLength,     kItemFadeInPoints,      kItemFallOffPoints,
+    kItemFadeInEditor,      kItemFallOffEditor,      kItemFadeInEnable,
+    kItemFallOffEnable,     kItemFadeInReset,        kItemFallOffReset,
+    kItemFadeInLengthLabel, kItemFallOffLengthLabel, kItemFadeInLength,
+    kItemFallOffLength,     kItemFadeInPoints,       kItemFallOffPoints,
     kItemFadeInPointsLabel, kItemFallOffPointsLabel,
 };
 
@@ -119,6 +121,7 @@ void ActivateChannel(ADMItemRef item, ADMNotifierRef notifier)
     ShowRangeMode(g.channels[c].manualRange != 0);
     RedrawMainDialog();
     RecomputeActiveChannel();
+    ViewSpanChanged();  // the view shows the channel's input
 }
 
 void ResetChannels()
@@ -227,12 +230,13 @@ void ResetChannels()
     ShowInOutRangeTime();
     ShowCurrentPointTime();
     RedrawMainDialog();
-    // The view shows the whole clip.
+    // The zoom bar covers the whole clip, and the view shows what the bar covers.
     g.view.viewStart = 0;
     g.view.viewLength = 0;
     g.zoomBar.low = 0;
     g.zoomBar.high = g.zoomBar.max;
     InvalidateDialogItem(kItemZoomBar);
+    ApplyZoomBarToView(&g.zoomBar);
 }
 
 void ShowChannelControl(bool show)

@@ -2,8 +2,8 @@
 
 #include "plugin/analysis/output.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/item_access.h"
 #include "plugin/dialog/channel_controls.h"
-#include "plugin/dialog/item_access.h"
 #include "plugin/dialog/main_dialog.h"
 #include "plugin/dialog/mode_panels.h"
 #include "plugin/dialog/tactline_load.h"
@@ -89,12 +89,7 @@ void StopPressed()
 void StopTactlinePressed()
 {
     GlobalData& g = *gData;
-    g.soundReady = 0;
-    // The device stops reading the sample buffer before the buffer goes.
-    EndPlayback();
-    UnloadClip();
-    ShowWorkPanel(false);
-    ShowSourcePanel(true);
+    AbandonSound(AnalysisAfterAbandon::kKeep);
     if (g.streams.selectionWindow) {
         g.adm.dialog->Show(g.streams.selectionWindow, false);
     }
@@ -148,6 +143,17 @@ void ScaleChanged()
 {
     ComputeKeyframeOutput(true);
     RedrawWaveformView();
+}
+
+// "Create Keyframes": the output in the mode's own units is written, then it is back on the 0 to 1
+// scale the waveform view shows. A creation that stopped early leaves the output in the mode's
+// units, as the keyframe output track is computed again after every item's work anyway.
+void CreateKeyframesPressed()
+{
+    ComputeKeyframeOutput(false);
+    if (CreateKeyframes()) {
+        ComputeKeyframeOutput(true);
+    }
 }
 
 // The item's own work, found by comparing the item with the stored references in this order.
@@ -223,7 +229,7 @@ bool DoItemWork(ADMItemRef item)
     } else if (is(kItemImpulseMax)) {
         ImpulseMaxChanged(item);
     } else if (is(kItemCreateKeyframes)) {
-        CreateKeyframes();
+        CreateKeyframesPressed();
     }
     return true;
 }

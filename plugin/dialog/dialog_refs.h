@@ -1,7 +1,7 @@
 // The dialogs and their stored item references.
 #pragma once
 
-#include "plugin/dialog/item_ids.h"
+#include "plugin/core/item_ids.h"
 #include "sdk/adm.h"
 
 struct DialogRefs {

@@ -5,16 +5,20 @@
 #include <span>
 
 #include "plugin/analysis/channel.h"
+#include "plugin/analysis/spectrum.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/dialog/channel_panel.h"
 #include "plugin/dialog/dialog_items.h"
 #include "plugin/dialog/mode_panels.h"
+#include "plugin/dialog/source_panel.h"
 #include "plugin/dialog/work_panel.h"
 #include "plugin/keyframes/stream_window.h"
+#include "plugin/playback/playback.h"
 #include "plugin/source/sample_loading.h"
-#include "plugin/source/source_selection.h"
 #include "plugin/source/source_time.h"
+#include "plugin/views/waveform_view.h"
 #include "sdk/win32.h"
 
 namespace {
@@ -47,7 +51,6 @@ constexpr ADMInt32 kHeadingFont = 9;
 constexpr ADMInt32 kCentredTitleFrame = 3;
 
 constexpr int kLabelTextSize = 1000;
-const char kReleaseDcMessage[] = "ERROR: Unable to release device context";
 
 struct SliderStart {
     int32_t id;
@@ -57,18 +60,18 @@ struct SliderStart {
 };
 
 const SliderStart kSliders[] = {
-    {kItemAmplitudeSlider, 1, 56, 28},  {kItemSmootherSlider, 0, 50, 0},
-    {kItemBalanceSlider, -50, 50, 0},   {kItemFadeInLength, 2, 100, 20},
-    {kItemFallOffLength, 2, 100, 20},   {kItemWaveBrightness, 0, 100, 80},
+    {kItemAmplitudeSlider, 1, 56, 28}, {kItemSmootherSlider, 0, 50, 0},
+    {kItemBalanceSlider, -50, 50, 0},  {kItemFadeInLength, 2, 100, 20},
+    {kItemFallOffLength, 2, 100, 20},  {kItemWaveBrightness, 0, 100, 80},
 };
 
 // The check boxes and radios that start checked; every other one starts unchecked.
 const int32_t kCheckedAtStart[] = {kItemTrack1, kItemWaveform, kItemChannel1Radio};
 const int32_t kUncheckedAtStart[] = {
-    kItemTrack2,        kItemTrack3,         kItemShowKeyframeOut, kItemScale,
-    kItemValueUseCurrent, kItemImpulseMode,  kItemImpulseOnly,     kItemImpulseMax,
-    kItemPositiveSolo,  kItemNegativeSolo,   kItemFadeInEnable,    kItemFallOffEnable,
-    kItemChannel2Radio, kItemChannel3Radio,
+    kItemTrack2,          kItemTrack3,        kItemShowKeyframeOut, kItemScale,
+    kItemValueUseCurrent, kItemImpulseMode,   kItemImpulseOnly,     kItemImpulseMax,
+    kItemPositiveSolo,    kItemNegativeSolo,  kItemFadeInEnable,    kItemFallOffEnable,
+    kItemChannel2Radio,   kItemChannel3Radio,
 };
 
 const int32_t kHeadingLabels[] = {kItemSpeedPositiveLabel, kItemSpeedNegativeLabel,
@@ -254,8 +257,8 @@ A_Err BuildMainDialog()
     const ADMDialogSuite5* dialogs = g.adm.dialog;
     const ADMItemSuite5* items = g.adm.item;
     ADMItemRef* item = g.dialogs.item;
-    ADMDialogRef dialog = dialogs->Create(kDialogName, 0, kADMFloatingDialogStyle, nullptr,
-                                          nullptr, kDialogOptions);
+    ADMDialogRef dialog =
+        dialogs->Create(kDialogName, 0, kADMFloatingDialogStyle, nullptr, nullptr, kDialogOptions);
     if (!dialog) {
         return A_Err_ALLOC;
     }
@@ -356,6 +359,23 @@ void ShowSourcePanel(bool show)
     }
 }
 
+void AbandonSound(AnalysisAfterAbandon analysis)
+{
+    GlobalData& g = *gData;
+    // From here on the views ignore input and paint nothing.
+    g.soundReady = 0;
+    if (analysis == AnalysisAfterAbandon::kRelease) {
+        ReleaseAnalysis();
+    }
+    // The device stops reading the sample buffer before the buffer goes.
+    EndPlayback();
+    UnloadClip();
+    if (g.dialogs.mainDialog && g.adm.dialog) {
+        ShowWorkPanel(false);
+        ShowSourcePanel(true);
+    }
+}
+
 void SizeSpectrumDisplay()
 {
     GlobalData& g = *gData;
@@ -453,6 +473,7 @@ void InputRadioChanged(ADMItemRef item, ADMNotifierRef notifier)
     }
     g.channels[g.activeChannel].input = static_cast<uint8_t>(input);
     RecomputeActiveChannel();
+    ViewSpanChanged();  // the view shows the channel's input
 }
 
 ADMErr InstallChannelSelectRadio(ADMItemRef item)

@@ -19,6 +19,15 @@ void ShowWorkPanel(bool show);
 // again.
 void ShowSourcePanel(bool show);
 
+// What an abandoned sound leaves behind: "Stop Tactline" keeps the analysis data for the next
+// analysis to replace, a reported error releases it.
+enum class AnalysisAfterAbandon { kKeep, kRelease };
+
+// Ends the work on the loaded sound: the views go quiet (they ignore input and paint nothing), the
+// analysis data goes when asked, a running playback ends, the loaded samples are released and the
+// dialog, once it exists, returns to its source layout.
+void AbandonSound(AnalysisAfterAbandon analysis);
+
 // Sizes the spectrum display to its grid: columns x cell width by rows x cell height.
 void SizeSpectrumDisplay();
 

@@ -20,16 +20,16 @@ struct NumberDefault {
 };
 
 const NumberDefault kNumberDefaults[] = {
-    {kItemBasicMax, 100.0f, 1.0f},          {kItemBasicMin, 0.0f, 1.0f},
-    {kItemValueStart, 0.0f, 1.0f},          {kItemValueMax, 100.0f, 1.0f},
-    {kItemValueMin, -100.0f, 1.0f},         {kItemSpeedStart, 0.0f, 1.0f},
-    {kItemSpeedNeutral, 0.0f, 0.1f},        {kItemSpeedMax, 1.0f, 0.1f},
-    {kItemSpeedMin, -1.0f, 0.1f},           {kItemSpeedLimitMax, 10000.0f, 1.0f},
-    {kItemSpeedLimitMin, -10000.0f, 1.0f},  {kItemAccelInitValue, 0.0f, 1.0f},
-    {kItemAccelInitSpeed, 0.0f, 1.0f},      {kItemAccelNeutral, 0.0f, 0.1f},
-    {kItemAccelMax, 1.0f, 0.1f},            {kItemAccelMin, -1.0f, 0.1f},
-    {kItemAccelMaxValue, 10000.0f, 1.0f},   {kItemAccelMinValue, -10000.0f, 1.0f},
-    {kItemAccelMaxSpeed, 100.0f, 1.0f},     {kItemAccelMinSpeed, -100.0f, 1.0f},
+    {kItemBasicMax, 100.0f, 1.0f},         {kItemBasicMin, 0.0f, 1.0f},
+    {kItemValueStart, 0.0f, 1.0f},         {kItemValueMax, 100.0f, 1.0f},
+    {kItemValueMin, -100.0f, 1.0f},        {kItemSpeedStart, 0.0f, 1.0f},
+    {kItemSpeedNeutral, 0.0f, 0.1f},       {kItemSpeedMax, 1.0f, 0.1f},
+    {kItemSpeedMin, -1.0f, 0.1f},          {kItemSpeedLimitMax, 10000.0f, 1.0f},
+    {kItemSpeedLimitMin, -10000.0f, 1.0f}, {kItemAccelInitValue, 0.0f, 1.0f},
+    {kItemAccelInitSpeed, 0.0f, 1.0f},     {kItemAccelNeutral, 0.0f, 0.1f},
+    {kItemAccelMax, 1.0f, 0.1f},           {kItemAccelMin, -1.0f, 0.1f},
+    {kItemAccelMaxValue, 10000.0f, 1.0f},  {kItemAccelMinValue, -10000.0f, 1.0f},
+    {kItemAccelMaxSpeed, 100.0f, 1.0f},    {kItemAccelMinSpeed, -100.0f, 1.0f},
 };
 
 struct ChannelEntry {

@@ -3,10 +3,10 @@
 #include "plugin/analysis/spectrum.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/progress.h"
 #include "plugin/dialog/channel_panel.h"
 #include "plugin/dialog/main_dialog.h"
 #include "plugin/dialog/mode_panels.h"
-#include "plugin/dialog/progress.h"
 #include "plugin/source/sample_loading.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/waveform_view.h"
@@ -68,6 +68,8 @@ bool LoadAndAnalyse()
     if (!RenderingChosen()) {
         return false;
     }
+    // A new load may give the same buffer address with other samples.
+    ForgetWaveformColumns();
     // LoadClip has reported its own host error; this says what the user can do about it.
     if (LoadClip() != A_Err_NONE) {
         ShowHostMessage(kLoadFailedMessage);

@@ -3,36 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/analysis/output.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/item_access.h"
-#include "plugin/dialog/progress.h"
+#include "plugin/core/item_access.h"
+#include "plugin/core/layer_time.h"
+#include "plugin/core/progress.h"
 #include "plugin/keyframes/stream_tree.h"
 #include "sdk/win32.h"
 
 namespace {
-
-const char kLayerToCompError[] = "Internal Error: AEGP_ConvertLayerToCompTime";
-const char kItemFromCompError[] = "Internal Error: Unable to retrieve item from composition.";
-const char kSetTimeError[] = "Internal Error: Unable to set time for current item.";
-const char kCompFromItemError[] = "Internal Error: AEGP_GetCompFromItem";
-const char kLayerByIndexError[] = "Internal Error: AEGP_GetCompLayerByIndex";
-const char kNewLayerStreamError[] = "Internal Error: AEGP_GetNewLayerStream";
-const char kEffectByIndexError[] = "Internal Error: AEGP_GetLayerEffectByIndex";
-const char kEffectStreamError[] = "Internal Error: AEGP_GetNewEffectStreamByIndex";
-const char kPropertiesError[] = "Internal Error: AEGP_GetStreamProperties";
-const char kStreamTypeError[] = "Internal Error: AEGP_GetStreamType";
-const char kStartAddError[] = "AEGP_StartAddKeyframes";
-const char kCompToLayerError[] = "Internal Error: AEGP_ConvertCompToLayerTime";
-const char kStreamValueError[] = "Internal Error: AEGP_GetNewStreamValue";
-const char kDisposeValueError[] = "Internal Error: AEGP_DisposeStreamValue";
-const char kAddKeyframeError[] = "Internal Error: AEGP_AddKeyframes";
-const char kSetValueError[] = "Internal Error: AEGP_SetAddKeyframeValue";
-const char kEndAddError[] = "Internal Error:AEGP_EndAddKeyframes";
-const char kDisposeStreamError[] = "Internal Error: AEGP_DisposeStream";
-const char kDisposeEffectError[] = "Internal Error: AEGP_DisposeEffect";
 
 const char kNoStreams[] = "No Streams Are Selected";
 const char kLayoutMismatch[] =
@@ -58,7 +39,7 @@ bool AcquireKeyframeSuites(KeyframeSuites& k)
 {
     A_Err err = A_Err_NONE;
     k.layer = UseLayerSuite(k.scope, err);
-    if (Failed(err, kLayerToCompError)) {
+    if (Failed(err, kToCompTimeError)) {
         return false;
     }
     k.comp = UseCompSuite(k.scope, err);
@@ -83,9 +64,9 @@ bool AcquireKeyframeSuites(KeyframeSuites& k)
 
 // What a written component is made of.
 enum class ValueBase {
-    Output,              // the output alone
-    CurrentPlusOutput,   // the stream's value at the keyframe's time plus the output
-    StartPlusOutput,     // the stream's value at the first frame plus the output
+    Output,             // the output alone
+    CurrentPlusOutput,  // the stream's value at the keyframe's time plus the output
+    StartPlusOutput,    // the stream's value at the first frame plus the output
 };
 
 struct StreamLimits {
@@ -144,8 +125,7 @@ void ComposeValue(AEGP_StreamVal& value, const AEGP_StreamVal& start, AEGP_Strea
         written[2] = target.useZ;
         count = 3;
         break;
-    default:
-        return;
+    default: return;
     }
     for (int32_t i = 0; i < count; ++i) {
         if (!written[i]) {
@@ -178,8 +158,7 @@ A_Time SourceFrameTime(int32_t f)
 bool FrameCompTime(const KeyframeSuites& k, int32_t f, A_Time& comp)
 {
     const A_Time source = SourceFrameTime(f);
-    A_Err err = k.layer->AEGP_ConvertLayerToCompTime(gData->span.layer, &source, &comp);
-    return !Failed(err, kLayerToCompError);
+    return LayerToCompTime(*k.layer, source, comp);
 }
 
 // Frame f's time on layer L, through the composition's time.
@@ -190,7 +169,7 @@ bool KeyframeTime(const KeyframeSuites& k, AEGP_LayerH layer, int32_t f, A_Time&
         return false;
     }
     A_Err err = k.layer->AEGP_ConvertCompToLayerTime(layer, &comp, &layerTime);
-    return !Failed(err, kCompToLayerError);
+    return !Failed(err, kToLayerTimeError);
 }
 
 // A copy of the stream's value at a layer time, expressions applied; the host's value is disposed.
@@ -270,8 +249,8 @@ bool WriteStream(const KeyframeSuites& k, AEGP_StreamRefH stream, AEGP_LayerH la
                  const StreamTarget& target)
 {
     StreamLimits limits{};
-    A_Err err = k.stream->AEGP_GetStreamProperties(stream, &limits.flags, &limits.minimum,
-                                                   &limits.maximum);
+    A_Err err =
+        k.stream->AEGP_GetStreamProperties(stream, &limits.flags, &limits.minimum, &limits.maximum);
     if (Failed(err, kPropertiesError)) {
         return false;
     }
@@ -307,12 +286,12 @@ bool WriteTargetOnLayer(const KeyframeSuites& k, const StreamTarget& target, int
     }
     AEGP_CompH comp = nullptr;
     A_Err err = k.comp->AEGP_GetCompFromItem(compItem, &comp);
-    if (Failed(err, kCompFromItemError)) {
+    if (Failed(err, kGetCompFromItemError)) {
         return false;
     }
     AEGP_LayerH layer = nullptr;
     err = k.layer->AEGP_GetCompLayerByIndex(comp, layerIndex, &layer);
-    if (Failed(err, kLayerByIndexError)) {
+    if (Failed(err, kGetCompLayerByIndexError)) {
         return false;
     }
     const AEGP_PluginID plugin = gData->pluginId;
@@ -414,20 +393,18 @@ int32_t KeyframeProgressStep(int32_t count)
     return step < 2 ? 1 : step;
 }
 
-void CreateKeyframes()
+bool CreateKeyframes()
 {
     if (!gData || !gData->adm.item) {
-        return;
+        return false;
     }
     GlobalData& g = *gData;
-    // The values to write, in the mode's own units.
-    ComputeKeyframeOutput(false);
     if (!g.view.outputRangeValid) {
-        return;
+        return false;
     }
     if (g.streams.targetCount == 0) {
         ShowPluginMessageBox(kNoStreams, MB_OK);
-        return;
+        return false;
     }
     bool failed = false;
     if (CheckProjectChange(failed)) {
@@ -435,15 +412,11 @@ void CreateKeyframes()
             ShowPluginMessageBox(kProjectChangedMessage, MB_OK);
             SetTargetLabel(kNoStreamSelected);
         }
-        return;
+        return false;
     }
     if (failed) {
-        return;
+        return false;
     }
     KeyframeSuites k;
-    if (!AcquireKeyframeSuites(k) || !MoveCurrentTimeToFirstKeyframe(k) || !WriteTargets(k)) {
-        return;
-    }
-    // Back to the 0 to 1 scale the waveform view shows.
-    ComputeKeyframeOutput(true);
+    return AcquireKeyframeSuites(k) && MoveCurrentTimeToFirstKeyframe(k) && WriteTargets(k);
 }

@@ -7,43 +7,10 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
 
 namespace {
-
-// Building a tree (the visible one and the reference one alike).
-const char kCompFromItemError[] = "Internal Error: Unable to retrieve composition from item.";
-const char kLayerCountError[] = "Internal Error: Unable to get number of layers from composition.";
-const char kLayerByIndexError[] = "Internal Error: Unable to get layer from index";
-const char kLayerNameError[] = "Internal Error: Unable to get layer name.";
-const char kLegalityError[] = "Internal Error: Unable to get stream legality.";
-const char kNewLayerStreamError[] = "Internal Error: AEGP_GetNewLayerStream";
-const char kCanVaryError[] = "Internal Error: AEGP_CanVaryOverTime";
-const char kUnitsError[] = "Internal Error: AEGP_GetStreamUnitsText";
-const char kStreamTypeError[] = "Internal Error: AEGP_GetStreamType";
-const char kStreamNameError[] = "Internal Error: AEGP_GetStreamName";
-const char kDisposeStreamError[] = "Internal Error: AEGP_DisposeStream";
-const char kEffectCountError[] = "Internal Error: AEGP_GetLayerNumEffects";
-const char kEffectByIndexError[] = "Internal Error: AEGP_GetLayerEffectByIndex";
-const char kInstalledKeyError[] = "Internal Error: AEGP_GetInstalledKeyFromLayerEffect";
-const char kEffectNameError[] = "Internal Error: AEGP_GetEffectName";
-const char kEffectStreamRefError[] = "Internal Error: AEGP_GetNewStreamRefForEffect";
-const char kParamCountError[] = "Internal Error: AEGP_GetEffectNumParamStreams";
-const char kEffectStreamError[] = "Internal Error: AEGP_GetNewEffectStreamByIndex";
-const char kParamUnionError[] = "Internal Error: AEGP_GetEffectParamUnionByIndex";
-const char kDisposeEffectError[] = "Internal Error: AEGP_DisposeEffect";
-
-// Verifying a picked target.
-const char kVerifyLayerStreamError[] = "Internal Error: Unable to get layer stream.";
-const char kVerifyEffectError[] = "Internal Error: Unable to get effect.";
-const char kVerifyEffectStreamError[] = "Internal Error: Unable to get effect stream.";
-const char kVerifyPropertiesError[] = "Internal Error: Unable to get stream properties.";
-const char kVerifyDisposeStreamError[] = "Internal Error: Unable to release stream";
-const char kVerifyDisposeEffectError[] = "Internal Error: Unable to release effect";
-
-// The label of a picked target.
-const char kLabelCompError[] = "Internal Error: AEGP_GetCompFromItem";
-const char kLabelLayerError[] = "Internal Error: AEGP_GetCompLayerByIndex";
 
 const char kNoStreamSelected[] = "No Stream Selected";
 const char kInvalidStream[] = "Invalid Stream Selected";
@@ -156,8 +123,8 @@ void AppendNamedStream(ADMHierarchyListRef list, const char* name, const char* u
 // Reads an open stream's units, type and name, with English forced, and appends its entry. A layer
 // stream (paramIndex < 0) packs 255 for several dimensions and 0 for one; an effect parameter packs
 // its index. A reference that would read as "no stream" gets no entry.
-bool AppendStream(TreeSuites& t, AEGP_StreamRefH stream, ADMHierarchyListRef list, A_long paramIndex,
-                  int32_t layerIndex, int32_t streamIndex)
+bool AppendStream(TreeSuites& t, AEGP_StreamRefH stream, ADMHierarchyListRef list,
+                  A_long paramIndex, int32_t layerIndex, int32_t streamIndex)
 {
     A_char units[AEGP_MAX_STREAM_UNITS_SIZE] = {};
     A_Err err = t.stream->AEGP_GetStreamUnitsText(stream, true, units);
@@ -176,8 +143,8 @@ bool AppendStream(TreeSuites& t, AEGP_StreamRefH stream, ADMHierarchyListRef lis
     }
     const uint32_t low = paramIndex < 0 ? (IsMultiDimensional(type) ? kMultiDimensional : 0)
                                         : static_cast<uint32_t>(paramIndex);
-    const StreamRef ref = PackStreamRef(low, static_cast<uint32_t>(layerIndex),
-                                        static_cast<uint32_t>(streamIndex));
+    const StreamRef ref =
+        PackStreamRef(low, static_cast<uint32_t>(layerIndex), static_cast<uint32_t>(streamIndex));
     if (ref != 0) {
         AppendNamedStream(list, name, units, type, ref);
     }
@@ -516,7 +483,8 @@ StreamRef LayerFreeRef(ADMListEntryRef entry)
     StreamRef ref = static_cast<StreamRef>(entries->GetID(entry));
     if (ref == 0) {
         ADMHierarchyListRef holder = entries->GetList(entry);
-        ADMListEntryRef parent = holder ? gData->adm.hierarchyList->GetParentEntry(holder) : nullptr;
+        ADMListEntryRef parent =
+            holder ? gData->adm.hierarchyList->GetParentEntry(holder) : nullptr;
         ref = parent ? static_cast<StreamRef>(entries->GetID(parent)) : 0;
     }
     return ref & ~(StreamRef{0xFFu} << 16);
@@ -554,16 +522,16 @@ bool LabelTarget(AEGP_ItemH compItem, const StreamTarget& target, const char* de
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
-    if (Failed(err, kLabelCompError)) {
+    if (Failed(err, kGetCompFromItemError)) {
         return false;
     }
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (Failed(err, kLabelLayerError)) {
+    if (Failed(err, kGetCompLayerByIndexError)) {
         return false;
     }
     AEGP_LayerH layer = nullptr;
-    if (!FindTargetLayer(comps, layers, compItem, target, kLabelCompError, kLabelLayerError,
-                         layer)) {
+    if (!FindTargetLayer(comps, layers, compItem, target, kGetCompFromItemError,
+                         kGetCompLayerByIndexError, layer)) {
         return false;
     }
     // The label shows empty names rather than refuse a pick over them.
@@ -604,8 +572,8 @@ bool VerifyTarget(AEGP_ItemH compItem, const StreamTarget& target)
         return false;
     }
     AEGP_LayerH layer = nullptr;
-    if (!FindTargetLayer(t.comp, t.layer, compItem, target, kCompFromItemError,
-                         kLayerByIndexError, layer)) {
+    if (!FindTargetLayer(t.comp, t.layer, compItem, target, kCompFromItemError, kLayerByIndexError,
+                         layer)) {
         return false;
     }
     AEGP_EffectRefH effect = nullptr;
@@ -632,8 +600,8 @@ bool VerifyTarget(AEGP_ItemH compItem, const StreamTarget& target)
     A_FpLong minimum = 0.0;
     A_FpLong maximum = 0.0;
     err = t.stream->AEGP_GetStreamProperties(stream, &flags, &minimum, &maximum);
-    bool ok = DisposeAfter(t, stream, !Failed(err, kVerifyPropertiesError),
-                           kVerifyDisposeStreamError);
+    bool ok =
+        DisposeAfter(t, stream, !Failed(err, kVerifyPropertiesError), kVerifyDisposeStreamError);
     if (effect) {
         const A_Err disposed = t.effect->AEGP_DisposeEffect(effect);
         ok = ok && !Failed(disposed, kVerifyDisposeEffectError);
@@ -656,8 +624,7 @@ StreamRef PackStreamRef(uint32_t paramIndex, uint32_t layerIndex, uint32_t strea
     return (paramIndex & 0xFFFFu) | ((layerIndex & 0xFFu) << 16) | ((streamIndex & 0xFFu) << 24);
 }
 
-void UnpackStreamRef(StreamRef ref, uint16_t& paramIndex, uint8_t& layerIndex,
-                     uint8_t& streamIndex)
+void UnpackStreamRef(StreamRef ref, uint16_t& paramIndex, uint8_t& layerIndex, uint8_t& streamIndex)
 {
     paramIndex = static_cast<uint16_t>(ref & 0xFFFFu);
     layerIndex = static_cast<uint8_t>((ref >> 16) & 0xFFu);
@@ -742,6 +709,68 @@ bool BuildStreamTree(ADMItemRef treeItem)
     return true;
 }
 
+namespace {
+
+// The description of a picked target: a dimension's letter, " - " and its stream's name.
+constexpr size_t kTargetDescriptionSize = kEntryTextSize + kDimensionTextSize + 4;
+
+// A project edited while the window was open would have the click read entries that no longer
+// match their layers: the tree is rebuilt instead (with its message), and the click's work stops.
+bool ProjectStillMatchesTree()
+{
+    bool failed = false;
+    if (CheckProjectChange(failed)) {
+        if (!failed) {
+            ShowPluginMessageBox(kProjectChangedMessage, MB_OK);
+        }
+        return false;
+    }
+    return !failed;
+}
+
+// A layer, group, effect or parameter group entry of the selection: no target. A clicked one
+// below the top level is deselected (true: the selection lost it); a layer entry adds its layer as
+// an extra layer.
+bool TakeNonStreamEntry(ADMListEntryRef e, bool clicked)
+{
+    StreamSelectionState& s = gData->streams;
+    const ADMListEntrySuite4* entries = gData->adm.listEntry;
+    const bool topLevel = entries->GetHierarchyDepth(e) == 0;
+    bool deselected = false;
+    if (clicked && !topLevel) {
+        entries->Select(e, false);
+        deselected = true;
+    } else if (topLevel) {
+        s.extraLayers[++s.extraLayerCount] = entries->GetIndex(e);
+    }
+    SetTargetLabel(kInvalidStream);
+    return deselected;
+}
+
+// The target of a stream entry (r, its reference) or of a dimension entry (r = 0) of the stream
+// entry `parent` (pr, its reference), with its description.
+void DescribeTarget(ADMListEntryRef e, ADMListEntryRef parent, StreamRef r, StreamRef pr,
+                    StreamTarget& target, char (&description)[kTargetDescriptionSize])
+{
+    const ADMListEntrySuite4* entries = gData->adm.listEntry;
+    if (r == 0) {
+        UnpackStreamRef(pr, target.paramIndex, target.layerIndex, target.streamIndex);
+        char letter[kDimensionTextSize] = {};
+        char stream[kEntryTextSize] = {};
+        entries->GetText(e, letter, kDimensionTextSize);
+        entries->GetText(parent, stream, kEntryTextSize);
+        std::snprintf(description, sizeof description, "%s - %s", letter, stream);
+        SetDimensionFlags(target, letter[0]);
+    } else {
+        UnpackStreamRef(r, target.paramIndex, target.layerIndex, target.streamIndex);
+        entries->GetText(e, description, kEntryTextSize);
+        target.useX = target.useY = target.useZ = 1;
+    }
+    target.kind = IsLayerStreamRef(r != 0 ? r : pr) ? kTargetLayerStream : kTargetEffectParam;
+}
+
+}  // namespace
+
 void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
 {
     if (!gData || !ToolkitReady()) {
@@ -761,21 +790,11 @@ void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
     if (!top || !ChosenCompositionItem(compItem)) {
         return;
     }
-    // A project edited while the window was open would have the click read entries that no
-    // longer match their layers: the tree is rebuilt instead, and the work goes on.
-    if (clickedEntry) {
-        bool failed = false;
-        if (CheckProjectChange(failed)) {
-            if (!failed) {
-                ShowPluginMessageBox(kProjectChangedMessage, MB_OK);
-            }
-            return;
-        }
-        if (failed) {
-            return;
-        }
+    if (clickedEntry && !ProjectStillMatchesTree()) {
+        return;
     }
-    const int32_t n = std::min<int32_t>(lists->NumberOfSelectedEntriesInHierarchy(top), kMaxTargets);
+    const int32_t n =
+        std::min<int32_t>(lists->NumberOfSelectedEntriesInHierarchy(top), kMaxTargets);
     int32_t slot = 0;
     // The position of the i-th entry of the selection as it stood at the click: a deselected entry
     // leaves the selection, and the next entry takes its position.
@@ -791,35 +810,14 @@ void OnStreamTreeNotify(ADMListEntryRef clickedEntry, ADMNotifierRef notifier)
         ADMListEntryRef parent = holder ? lists->GetParentEntry(holder) : nullptr;
         const StreamRef pr = parent ? static_cast<StreamRef>(entries->GetID(parent)) : 0;
         if (r == 0 && pr == 0) {
-            // A layer, group, effect or parameter group entry: no target. A clicked one below the
-            // top level is deselected; a layer entry adds its layer as an extra layer.
-            const bool topLevel = entries->GetHierarchyDepth(e) == 0;
-            if (e == clickedEntry && !topLevel) {
-                entries->Select(e, false);
+            if (TakeNonStreamEntry(e, e == clickedEntry)) {
                 --position;
-            } else if (topLevel) {
-                s.extraLayers[++s.extraLayerCount] = entries->GetIndex(e);
             }
-            SetTargetLabel(kInvalidStream);
             continue;
         }
         StreamTarget& target = s.targets[slot];
-        char description[kEntryTextSize + kDimensionTextSize + 4] = {};
-        if (r == 0) {
-            // A dimension entry of the stream entry that holds it.
-            UnpackStreamRef(pr, target.paramIndex, target.layerIndex, target.streamIndex);
-            char letter[kDimensionTextSize] = {};
-            char stream[kEntryTextSize] = {};
-            entries->GetText(e, letter, kDimensionTextSize);
-            entries->GetText(parent, stream, kEntryTextSize);
-            std::snprintf(description, sizeof description, "%s - %s", letter, stream);
-            SetDimensionFlags(target, letter[0]);
-        } else {
-            UnpackStreamRef(r, target.paramIndex, target.layerIndex, target.streamIndex);
-            entries->GetText(e, description, kEntryTextSize);
-            target.useX = target.useY = target.useZ = 1;
-        }
-        target.kind = IsLayerStreamRef(r != 0 ? r : pr) ? kTargetLayerStream : kTargetEffectParam;
+        char description[kTargetDescriptionSize] = {};
+        DescribeTarget(e, parent, r, pr, target, description);
         // A reported failure abandons the rebuild with the targets found so far.
         if (!LabelTarget(compItem, target, description) || !VerifyTarget(compItem, target)) {
             s.targetCount = slot;

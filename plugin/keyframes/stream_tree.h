@@ -73,7 +73,8 @@ bool CheckProjectChange(bool& failed);
 bool CheckProjectChange();
 
 // The message of a project found changed under a selection.
-inline constexpr char kProjectChangedMessage[] = "Project change detected. Please re-select streams.";
+inline constexpr char kProjectChangedMessage[] =
+    "Project change detected. Please re-select streams.";
 
 // True when the visible tree's top-level entries `a` and `b` hold the same entries: as many
 // leaves, each with the same whole text and addressing the same stream or parameter index apart

@@ -55,9 +55,9 @@ void CreateStreamSelectionWindow()
         items->SetText(s.okButton, "OK");
         items->SetNotifyProc(s.okButton, OnSelectionItemNotify);
     }
-    s.referenceTreeItem = items->Create(s.selectionWindow, kReferenceTreeId,
-                                        kADMHierarchyListBoxType, &kReferenceTreeBounds, nullptr,
-                                        nullptr);
+    s.referenceTreeItem =
+        items->Create(s.selectionWindow, kReferenceTreeId, kADMHierarchyListBoxType,
+                      &kReferenceTreeBounds, nullptr, nullptr);
     s.streamTreeItem = items->Create(s.selectionWindow, kStreamTreeId, kADMHierarchyListBoxType,
                                      &kStreamTreeBounds, nullptr, nullptr);
     if (s.streamTreeItem) {
@@ -89,7 +89,8 @@ void OnSelectionWindowNotify(ADMDialogRef window, ADMNotifierRef notifier)
     StreamSelectionState& s = g.streams;
     g.adm.dialog->DefaultNotify(window, notifier);
     // Only a change of the window's bounds lays it out, and never within a layout.
-    if (!g.adm.notifier->IsNotifierType(notifier, kADMBoundsChangedNotifier) || s.layoutReady != 1) {
+    if (!g.adm.notifier->IsNotifierType(notifier, kADMBoundsChangedNotifier) ||
+        s.layoutReady != 1) {
         return;
     }
     s.layoutReady = 0;

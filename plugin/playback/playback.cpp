@@ -25,6 +25,7 @@
 // be followed by the host unloading the plug-in at once. Afterwards the device reads no sample,
 // the monitor is gone, and a new playback cannot be reset by the old monitor.
 #include "plugin/playback/playback.h"
+#include "plugin/core/host_errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,9 +33,8 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_access.h"
-#include "plugin/dialog/item_ids.h"
-#include "plugin/source/source_time.h"
+#include "plugin/core/item_access.h"
+#include "plugin/core/item_ids.h"
 #include "sdk/win32.h"
 
 namespace {
@@ -48,7 +48,7 @@ const char kPauseText[] = "Pause";
 
 // The updates the monitor asks the user-interface thread for.
 enum DisplayUpdate : uint32_t {
-    kShowPointTime = 1,     // ShowCurrentPointTime
+    kShowPointTime = 1,     // the point time display
     kRelabelPlay = 2,       // the "Play" button's text
     kInvalidateViews = 4,   // the waveform view and the spectrum display
     kInvalidateMeters = 8,  // both level meters
@@ -56,8 +56,7 @@ enum DisplayUpdate : uint32_t {
 
 constexpr WORD kBitsPerSample = 16;
 
-const char kStereoDeviceMessage[] = "Error -- Unable to aquire stereo wave mapper";
-const char kMonoDeviceMessage[] = "Error -- Unable to aquire mono wave mapper";
+PointTimeDisplay gPointTimeDisplay = nullptr;
 
 // The devices are opened for the function callback kind; nothing needs their notifications.
 void CALLBACK IgnoreWaveOutMessage(HWAVEOUT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
@@ -109,8 +108,8 @@ void MakeDisplayUpdates()
         return;
     }
     const uint32_t updates = gData->playback.pendingUpdates.exchange(0);
-    if (updates & kShowPointTime) {
-        ShowCurrentPointTime();
+    if ((updates & kShowPointTime) && gPointTimeDisplay) {
+        gPointTimeDisplay();
     }
     if (updates & kRelabelPlay) {
         LabelPlayButton();
@@ -260,6 +259,11 @@ void OpenPlaybackDevices()
     OpenDevice(kMonoDevice, 1, kMonoDeviceMessage);
 }
 
+void SetPointTimeDisplay(PointTimeDisplay show)
+{
+    gPointTimeDisplay = show;
+}
+
 void ClosePlaybackDevices()
 {
     for (HWAVEOUT& device : gData->playback.devices) {
@@ -325,8 +329,7 @@ void StartPlayback()
         samples = g.samples.stereoLoaded ? g.samples.stereoSamples : nullptr;  // the stereo pair
         bytesPerFrame = 4;
         break;
-    default:
-        break;
+    default: break;
     }
     // Without the input's rendering (or with an input that is none of the three) nothing plays:
     // the header never points at anything but the loaded buffer.

@@ -11,6 +11,11 @@
 // tried. The format keeps the mono device's channel count afterwards.
 void OpenPlaybackDevices();
 
+// The procedure that shows the current point's time, run on the user-interface thread whenever the
+// monitor has moved the point; the entry sets it, as the time display belongs to a room of its own.
+using PointTimeDisplay = void (*)();
+void SetPointTimeDisplay(PointTimeDisplay show);
+
 // Closes the devices that are open; a playback must have ended (EndPlayback).
 void ClosePlaybackDevices();
 

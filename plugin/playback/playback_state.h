@@ -10,7 +10,11 @@
 
 enum PlaybackDevice : int32_t { kStereoDevice = 0, kMonoDevice = 1 };
 enum PlayRequest : uint8_t { kPlayRequestStop = 0, kPlayRequestPlay = 1, kPlayRequestPause = 2 };
-enum TransportState : int32_t { kTransportStopped = 0, kTransportPlaying = 1, kTransportPaused = 2 };
+enum TransportState : int32_t {
+    kTransportStopped = 0,
+    kTransportPlaying = 1,
+    kTransportPaused = 2
+};
 
 struct PlaybackState {
     int32_t playDevice;  // device the current header belongs to

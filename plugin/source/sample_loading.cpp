@@ -7,10 +7,10 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/progress.h"
+#include "plugin/core/progress.h"
 #include "plugin/source/source_time.h"
-#include "plugin/views/waveform_view.h"
 
 namespace {
 
@@ -18,11 +18,6 @@ const char kMemoryEstimatePrefix[] = "Estimated Memory Required:";
 const char kLoadingClipText[] = "Loading Clip Into Memory... Please Stand By";
 const char kLoadingMixedText[] = "Loading Mixed Channel Into Memory...";
 const char kLoadingStereoText[] = "Loading Stereo Into Memory...";
-const char kRenderError[] =
-    "Error: Sound capture stopped. No other operations may be preformed while capture is taking "
-    "place. Please try again.";
-const char kNumSamplesError[] = "Internal Error: AEGP_GetNumSamples";
-const char kLockError[] = "Internal Error: AEGP_LockSoundDataSamples";
 
 void EnableItem(int32_t id, bool enable)
 {
@@ -126,7 +121,6 @@ A_Err LoadClip()
     SampleBuffers& s = g.samples;
     SetProgressMessage(kLoadingClipText, false);
     OpenProgress();
-    ForgetWaveformColumns();
     s.stereoLoaded = 0;
     s.mixedLoaded = 0;
     const A_u_long scale = g.span.itemDuration.scale;
@@ -158,11 +152,11 @@ A_Err LoadClip()
         CallbackSuites suites;
         A_Err err = A_Err_NONE;
         const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
-        if (ReportError(err, kRenderError) != A_Err_NONE) {
+        if (Failed(err, kRenderError)) {
             return err;
         }
         const AEGP_SoundDataSuite1* sounds = HoldSoundSuite(err);
-        if (ReportError(err, kNumSamplesError) != A_Err_NONE) {
+        if (Failed(err, kNumSamplesError)) {
             return err;
         }
         if (mixed) {
@@ -245,7 +239,8 @@ void UpdateMemoryEstimate()
     GlobalData& g = *gData;
     const int64_t n = g.span.spanLength;
     const double rate = g.span.compFrameRate;
-    const int64_t k = rate > 0.0 ? static_cast<int64_t>(std::trunc(static_cast<double>(n) / rate)) : 0;
+    const int64_t k =
+        rate > 0.0 ? static_cast<int64_t>(std::trunc(static_cast<double>(n) / rate)) : 0;
     const bool mixed = BoxChecked(kItemMixedChannel);
     const bool stereo = BoxChecked(kItemStereoChannel);
     int64_t estimate = 0;

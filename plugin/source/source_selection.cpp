@@ -5,54 +5,11 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/dialog_events.h"
-#include "plugin/dialog/dialog_items.h"
 #include "plugin/source/sample_loading.h"
-#include "plugin/views/range_bar.h"
 
 namespace {
-
-const char kNextItemError1[] = "Internal Error: Unable to get next item (1)";
-const char kNextItemError2[] = "Internal Error: Unable to get next item (2)";
-const char kNextItemError3[] = "Internal Error: Unable to get next item (3)";
-const char kItemTypeError[] = "Internal Error: Unable to get item type";
-const char kItemNameError[] = "Internal Error: Unable to get item name";
-const char kCompFromItemError[] = "Internal Error: Unable to retrieve composition from item.";
-const char kLayerCountError[] = "Internal Error: Unable to get number of layers from composition.";
-const char kLayerByIndexError[] = "Internal Error: Unable to get layer from index";
-const char kLayerTypeError[] = "Internal Error: Unable to get layer type";
-const char kLayerSourceError[] = "Internal Error: Unable to get layer from source item";
-const char kItemFlagsError[] = "Internal Error: Unable to get item flags";
-
-// The source panel, in the order of the item ids.
-const DialogItemRow kSourcePanel[] = {
-    {153, kCheckBoxItem, {204, 22, 290, 38}, "Stereo Channel", nullptr, kNoUserData},
-    {154, kTextItem, {30, 162, 276, 174}, kVersionNotice, nullptr, kNoUserData},
-    {156, kCheckBoxItem, {204, 38, 290, 54}, "Mixed Channel", nullptr, kNoUserData},
-    {159, kFrameItem, {2, 128, 290, 144}, "", InitRangeBar, kSpanBarData},
-    {160, kTextItem, {212, 108, 284, 124}, "", nullptr, kNoUserData},
-    {161, kTextItem, {64, 108, 136, 124}, "", nullptr, kNoUserData},
-    {162, kTextItem, {212, 94, 284, 110}, "", nullptr, kNoUserData},
-    {163, kTextItem, {64, 94, 136, 110}, "", nullptr, kNoUserData},
-    {164, kButtonItem, {8, 146, 98, 162}, "Tactline", nullptr, kNoUserData},
-    {165, kTextItem, {6, 20, 64, 36}, "Composition:", nullptr, kNoUserData},
-    {166, kPopupItem, {64, 38, 204, 59}, "", InstallLayerPopup, kNoUserData},
-    {167, kTextItem, {6, 38, 54, 54}, "Layer:", nullptr, kNoUserData},
-    {168, kPopupItem, {64, 16, 204, 37}, "", InstallCompositionPopup, kNoUserData},
-    {169, kTextItem, {156, 108, 212, 124}, "Compositon:", nullptr, kNoUserData},
-    {170, kButtonItem, {100, 146, 190, 162}, "Reset  In/Out", nullptr, kNoUserData},
-    {171, kTextItem, {8, 108, 64, 124}, "Composition:", nullptr, kNoUserData},
-    {172, kTextItem, {8, 94, 48, 110}, "Layer:", nullptr, kNoUserData},
-    {173, kTextItem, {156, 94, 188, 110}, "Layer:", nullptr, kNoUserData},
-    {174, kFrameItem, {0, 78, 144, 126}, "In Point", nullptr, kNoUserData},
-    {175, kFrameItem, {148, 78, 292, 126}, "Out Point", nullptr, kNoUserData},
-    {176, kTextItem, {6, 60, 284, 74}, "", nullptr, kNoUserData},
-    {177, kFrameItem, {0, 4, 292, 76}, "Source", nullptr, kNoUserData},
-};
-
-// Unit code of the four frame number displays.
-constexpr ADMInt32 kFrameUnits = 11;
 
 ADMListRef PopupList(ADMItemRef popup)
 {
@@ -95,39 +52,39 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_CompSuite7* compSuite = UseCompSuite(suites, err);
-    if (ReportError(err, kCompFromItemError) != A_Err_NONE) {
+    if (Failed(err, kCompFromItemError)) {
         return false;
     }
     const AEGP_LayerSuite8* layerSuite = UseLayerSuite(suites, err);
-    if (ReportError(err, kLayerCountError) != A_Err_NONE) {
+    if (Failed(err, kLayerCountError)) {
         return false;
     }
     const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
-    if (ReportError(err, kItemFlagsError) != A_Err_NONE) {
+    if (Failed(err, kItemFlagsError)) {
         return false;
     }
     // The composition and its layers, each layer with the names of its source and itself.
     AEGP_CompH comp = nullptr;
     err = compSuite->AEGP_GetCompFromItem(compItem, &comp);
-    if (ReportError(err, kCompFromItemError) != A_Err_NONE) {
+    if (Failed(err, kCompFromItemError)) {
         return false;
     }
     gData->span.comp = comp;
     A_long count = 0;
     err = layerSuite->AEGP_GetCompNumLayers(comp, &count);
-    if (ReportError(err, kLayerCountError) != A_Err_NONE) {
+    if (Failed(err, kLayerCountError)) {
         return false;
     }
     bool found = false;
     for (A_long i = 0; i < count; ++i) {
         AEGP_LayerH layer = nullptr;
         err = layerSuite->AEGP_GetCompLayerByIndex(comp, i, &layer);
-        if (ReportError(err, kLayerByIndexError) != A_Err_NONE) {
+        if (Failed(err, kLayerByIndexError)) {
             return false;
         }
         AEGP_ObjectType type = AEGP_ObjectType_NONE;
         err = layerSuite->AEGP_GetLayerObjectType(layer, &type);
-        if (ReportError(err, kLayerTypeError) != A_Err_NONE) {
+        if (Failed(err, kLayerTypeError)) {
             return false;
         }
         if (type != AEGP_ObjectType_AV) {
@@ -135,7 +92,7 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
         }
         AEGP_ItemH source = nullptr;
         err = layerSuite->AEGP_GetLayerSourceItem(layer, &source);
-        if (ReportError(err, kLayerSourceError) != A_Err_NONE) {
+        if (Failed(err, kLayerSourceError)) {
             return false;
         }
         if (!source) {
@@ -143,7 +100,7 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
         }
         AEGP_ItemFlags flags = 0;
         err = itemSuite->AEGP_GetItemFlags(source, &flags);
-        if (ReportError(err, kItemFlagsError) != A_Err_NONE) {
+        if (Failed(err, kItemFlagsError)) {
             return false;
         }
         if ((flags & AEGP_ItemFlag_HAS_AUDIO) == 0) {
@@ -153,7 +110,7 @@ bool AddSoundLayers(ADMListRef list, AEGP_ItemH compItem, ADMUserData remembered
         A_char layerName[AEGP_MAX_LAYER_NAME_SIZE] = {};
         A_char sourceName[AEGP_MAX_LAYER_NAME_SIZE] = {};
         err = layerSuite->AEGP_GetLayerName(layer, layerName, sourceName);
-        if (ReportError(err, kItemNameError) != A_Err_NONE) {
+        if (Failed(err, kItemNameError)) {
             return false;
         }
         char text[2 * AEGP_MAX_LAYER_NAME_SIZE + 8];
@@ -172,40 +129,7 @@ bool ToolkitReady()
     return adm.item && adm.list && adm.entry && gData->dialogs.mainDialog;
 }
 
-// Puts SourcePopupWindowProc in front of a popup's window and keeps the popup's own procedure.
-void PlaceSourcePopupProc(ADMItemRef item, WNDPROC& saved)
-{
-    gData->adm.item->SetNotifyProc(item, MainDialogNotify);
-    HWND window = gData->adm.item->GetWindowRef(item);
-    saved = reinterpret_cast<WNDPROC>(
-        SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SourcePopupWindowProc)));
-}
-
-void RestorePopupProc(int32_t id, WNDPROC& saved)
-{
-    ADMItemRef item = gData->dialogs.item[id];
-    if (saved && item && gData->adm.item) {
-        HWND window = gData->adm.item->GetWindowRef(item);
-        if (window) {
-            SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(saved));
-        }
-    }
-    saved = nullptr;
-}
-
 }  // namespace
-
-void BuildSourcePanel()
-{
-    CreateDialogItems(kSourcePanel);
-    const ADMItemSuite5* items = gData->adm.item;
-    ADMItemRef* item = gData->dialogs.item;
-    items->SetBooleanValue(item[kItemStereoChannel], false);
-    items->SetBooleanValue(item[kItemMixedChannel], true);
-    for (int32_t id : {kItemOutPointComp, kItemInPointComp, kItemOutPointLayer, kItemInPointLayer}) {
-        items->SetUnits(item[id], kFrameUnits);
-    }
-}
 
 void FillCompositionList()
 {
@@ -224,34 +148,34 @@ void FillCompositionList()
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
-    if (ReportError(err, kNextItemError1) != A_Err_NONE) {
+    if (Failed(err, kNextItemError1)) {
         return;
     }
     AEGP_ItemH item = nullptr;
     err = itemSuite->AEGP_GetNextItem(nullptr, &item);
-    if (ReportError(err, kNextItemError1) != A_Err_NONE || !item) {
+    if (Failed(err, kNextItemError1) || !item) {
         return;
     }
     err = itemSuite->AEGP_GetNextItem(item, &item);
-    if (ReportError(err, kNextItemError2) != A_Err_NONE) {
+    if (Failed(err, kNextItemError2)) {
         return;
     }
     while (item) {
         AEGP_ItemType type = AEGP_ItemType_NONE;
         err = itemSuite->AEGP_GetItemType(item, &type);
-        if (ReportError(err, kItemTypeError) != A_Err_NONE) {
+        if (Failed(err, kItemTypeError)) {
             return;
         }
         if (type == AEGP_ItemType_COMP) {
             A_char name[AEGP_MAX_ITEM_NAME_SIZE] = {};
             err = itemSuite->AEGP_GetItemName(item, name);
-            if (ReportError(err, kItemNameError) != A_Err_NONE) {
+            if (Failed(err, kItemNameError)) {
                 return;
             }
             AddEntry(list, 1, name, item, item == remembered);
         }
         err = itemSuite->AEGP_GetNextItem(item, &item);
-        if (ReportError(err, kNextItemError3) != A_Err_NONE) {
+        if (Failed(err, kNextItemError3)) {
             return;
         }
     }
@@ -283,35 +207,4 @@ bool FillLayerList(ADMItemRef popup)
         g.adm.item->Enable(g.dialogs.item[kItemLoad], found && RenderingChosen());
     }
     return found;
-}
-
-ADMErr InstallCompositionPopup(ADMItemRef item)
-{
-    PlaceSourcePopupProc(item, gData->compositionPopupProc);
-    return kADMNoErr;
-}
-
-ADMErr InstallLayerPopup(ADMItemRef item)
-{
-    PlaceSourcePopupProc(item, gData->layerPopupProc);
-    return kADMNoErr;
-}
-
-LRESULT CALLBACK SourcePopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const bool composition = GetWindowLongA(window, GWL_ID) == kItemCompositionPopup;
-    // Read before the refill: a report during it must not change which procedure gets the message.
-    WNDPROC saved = composition ? gData->compositionPopupProc : gData->layerPopupProc;
-    if (message == WM_LBUTTONDOWN) {
-        FillCompositionList();
-        FillLayerList(gData->dialogs.item[kItemLayerPopup]);
-    }
-    return saved ? CallWindowProcA(saved, window, message, wParam, lParam)
-                 : DefWindowProcA(window, message, wParam, lParam);
-}
-
-void RestoreSourcePopups()
-{
-    RestorePopupProc(kItemCompositionPopup, gData->compositionPopupProc);
-    RestorePopupProc(kItemLayerPopup, gData->layerPopupProc);
 }

@@ -14,15 +14,15 @@ using LoadFormat = AEGP_SoundDataFormat;
 
 struct SourceSpan {
     AEGP_LayerH layer;
-    A_Time layerIn;        // in point, layer time
-    A_Time layerOut;       // layerIn + duration, layer time
+    A_Time layerIn;   // in point, layer time
+    A_Time layerOut;  // layerIn + duration, layer time
     A_Time layerOffset;
-    int32_t spanLength;    // samples of the current source span
+    int32_t spanLength;  // samples of the current source span
     int32_t memoryEstimate;
     double compFrameRate;  // frames per second of the parent composition
     AEGP_CompH comp;
-    A_Time compIn;         // in point, composition time
-    A_Time compOut;        // compIn + duration, composition time
+    A_Time compIn;   // in point, composition time
+    A_Time compOut;  // compIn + duration, composition time
     A_Time itemDuration;
     AEGP_ItemH sourceItem;
     AEGP_ItemType sourceItemType;  // AEGP_ItemType_COMP for a composition

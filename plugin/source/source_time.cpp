@@ -6,28 +6,14 @@
 
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
+#include "plugin/core/layer_time.h"
 #include "plugin/source/sample_loading.h"
 #include "plugin/source/source_selection.h"
 
 namespace {
-
-const char kOverRunMessage[] = "Fatal Internal Error: Base conversion over-run.";
-const char kSpanTooLargeMessage[] = "Internal Error: Time span too large.";
-const char kSourceItemError[] = "Internal Error: AEGP_GetLayerSourceItem";
-const char kParentCompError[] = "Internal Error: AEGP_GetLayerParentComp";
-const char kFrameRateError[] = "Internal Error: AEGP_GetCompFramerate";
-const char kItemTypeError[] = "Internal Error: AEGP_GetItemType";
-const char kMainFootageError[] = "Internal Error: AEGP_GetMainFootageFromItem";
-const char kSoundFormatError[] = "Internal Error: AEGP_GetFootageSoundDataFormat";
-const char kItemDurationError[] = "Internal Error: AEGP_GetItemDuration";
-const char kInPointError[] = "Internal Error: AEGP_GetLayerInPoint";
-const char kDurationError[] = "Internal Error: AEGP_GetLayerDuration";
-const char kOffsetError[] = "Internal Error: AEGP_GetLayerOffset";
-const char kToCompTimeError[] = "Internal Error: AEGP_ConvertLayerToCompTime";
-const char kDisplayPrefError[] = "Internal Error: PF_GetTimeDisplayPref";
-const char kFormatTimeError[] = "Internal Error: Unable to format time.";
 
 const char kNoTime[] = "--;--;--";
 const char kFramePrefix[] = "Frame: ";
@@ -79,21 +65,20 @@ bool FormatCompTime(CallbackSuites& suites, int64_t layerTime, char* text)
 {
     A_Err err = A_Err_NONE;
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+    if (Failed(err, kToCompTimeError)) {
         return false;
     }
     const PF_AdvTimeSuite1* times = UseTimeSuite(suites, err);
-    if (ReportError(err, kFormatTimeError) != A_Err_NONE) {
+    if (Failed(err, kFormatTimeError)) {
         return false;
     }
     const A_Time time = {static_cast<A_long>(layerTime), static_cast<A_u_long>(TimeScale())};
     A_Time compTime = {0, 1};
-    err = layers->AEGP_ConvertLayerToCompTime(gData->span.layer, &time, &compTime);
-    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+    if (!LayerToCompTime(*layers, time, compTime)) {
         return false;
     }
     err = times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false, text);
-    return ReportError(err, kFormatTimeError) == A_Err_NONE;
+    return !Failed(err, kFormatTimeError);
 }
 
 // Reads the layer's source, composition, frame rate and channel count, sets the channel check
@@ -104,42 +89,37 @@ bool ReadSourceFormat(CallbackSuites& suites)
     SourceSpan& span = g.span;
     A_Err err = A_Err_NONE;
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (ReportError(err, kSourceItemError) != A_Err_NONE) {
+    if (Failed(err, kSourceItemError)) {
         return false;
     }
     const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
-    if (ReportError(err, kFrameRateError) != A_Err_NONE) {
+    if (Failed(err, kFrameRateError)) {
         return false;
     }
     const AEGP_ItemSuite4* items = UseItemSuite(suites, err);
-    if (ReportError(err, kItemTypeError) != A_Err_NONE) {
+    if (Failed(err, kGetItemTypeError)) {
         return false;
     }
-    if (ReportError(layers->AEGP_GetLayerSourceItem(span.layer, &span.sourceItem),
-                    kSourceItemError) != A_Err_NONE ||
-        ReportError(layers->AEGP_GetLayerParentComp(span.layer, &span.comp), kParentCompError) !=
-            A_Err_NONE ||
-        ReportError(comps->AEGP_GetCompFramerate(span.comp, &span.compFrameRate),
-                    kFrameRateError) != A_Err_NONE ||
-        ReportError(items->AEGP_GetItemType(span.sourceItem, &span.sourceItemType),
-                    kItemTypeError) != A_Err_NONE) {
+    if (Failed(layers->AEGP_GetLayerSourceItem(span.layer, &span.sourceItem), kSourceItemError) ||
+        Failed(layers->AEGP_GetLayerParentComp(span.layer, &span.comp), kParentCompError) ||
+        Failed(comps->AEGP_GetCompFramerate(span.comp, &span.compFrameRate), kFrameRateError) ||
+        Failed(items->AEGP_GetItemType(span.sourceItem, &span.sourceItemType), kGetItemTypeError)) {
         return false;
     }
     // A composition's sound is always rendered as a pair; footage has its own channel count.
     A_long channels = 2;
     if (span.sourceItemType != AEGP_ItemType_COMP) {
         const AEGP_FootageSuite5* footage = UseFootageSuite(suites, err);
-        if (ReportError(err, kMainFootageError) != A_Err_NONE) {
+        if (Failed(err, kMainFootageError)) {
             return false;
         }
         AEGP_FootageH main = nullptr;
-        if (ReportError(footage->AEGP_GetMainFootageFromItem(span.sourceItem, &main),
-                        kMainFootageError) != A_Err_NONE) {
+        if (Failed(footage->AEGP_GetMainFootageFromItem(span.sourceItem, &main),
+                   kMainFootageError)) {
             return false;
         }
         AEGP_SoundDataFormat format{};
-        if (ReportError(footage->AEGP_GetFootageSoundDataFormat(main, &format),
-                        kSoundFormatError) != A_Err_NONE) {
+        if (Failed(footage->AEGP_GetFootageSoundDataFormat(main, &format), kSoundFormatError)) {
             return false;
         }
         channels = format.num_channelsL;
@@ -176,25 +156,24 @@ bool ReadSpanTimes(CallbackSuites& suites)
     const double scale = TimeScale();
     A_Err err = A_Err_NONE;
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (ReportError(err, kInPointError) != A_Err_NONE) {
+    if (Failed(err, kInPointError)) {
         return false;
     }
     const AEGP_ItemSuite4* items = UseItemSuite(suites, err);
-    if (ReportError(err, kItemDurationError) != A_Err_NONE) {
+    if (Failed(err, kItemDurationError)) {
         return false;
     }
     A_Time itemDuration = {0, 1};
-    if (ReportError(items->AEGP_GetItemDuration(span.sourceItem, &itemDuration),
-                    kItemDurationError) != A_Err_NONE ||
+    if (Failed(items->AEGP_GetItemDuration(span.sourceItem, &itemDuration), kItemDurationError) ||
         !RescaleTime(itemDuration, scale)) {
         return false;
     }
     A_Time inPoint = {0, 1};
     A_Time duration = {0, 1};
-    if (ReportError(layers->AEGP_GetLayerInPoint(span.layer, AEGP_LTimeMode_LayerTime, &inPoint),
-                    kInPointError) != A_Err_NONE ||
-        ReportError(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_LayerTime, &duration),
-                    kDurationError) != A_Err_NONE ||
+    if (Failed(layers->AEGP_GetLayerInPoint(span.layer, AEGP_LTimeMode_LayerTime, &inPoint),
+               kInPointError) ||
+        Failed(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_LayerTime, &duration),
+               kDurationError) ||
         !RescaleTime(inPoint, scale) || !RescaleTime(duration, scale)) {
         return false;
     }
@@ -205,13 +184,11 @@ bool ReadSpanTimes(CallbackSuites& suites)
     A_Time compIn = {0, 1};
     A_Time offset = {0, 1};
     A_Time compDuration = {0, 1};
-    if (ReportError(layers->AEGP_GetLayerInPoint(span.layer, AEGP_LTimeMode_CompTime, &compIn),
-                    kInPointError) != A_Err_NONE ||
-        ReportError(layers->AEGP_GetLayerOffset(span.layer, &offset), kOffsetError) !=
-            A_Err_NONE ||
-        ReportError(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_CompTime,
-                                                  &compDuration),
-                    kDurationError) != A_Err_NONE ||
+    if (Failed(layers->AEGP_GetLayerInPoint(span.layer, AEGP_LTimeMode_CompTime, &compIn),
+               kInPointError) ||
+        Failed(layers->AEGP_GetLayerOffset(span.layer, &offset), kOffsetError) ||
+        Failed(layers->AEGP_GetLayerDuration(span.layer, AEGP_LTimeMode_CompTime, &compDuration),
+               kDurationError) ||
         !RescaleTime(compIn, scale) || !RescaleTime(offset, scale) ||
         !RescaleTime(compDuration, scale)) {
         return false;
@@ -315,17 +292,16 @@ void ShowInOutPoints()
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const PF_AdvTimeSuite1* times = UseTimeSuite(suites, err);
-    if (ReportError(err, kDisplayPrefError) != A_Err_NONE) {
+    if (Failed(err, kDisplayPrefError)) {
         return;
     }
     PF_TimeDisplayPref pref{};
     A_long startingFrame = 0;
-    if (ReportError(times->PF_GetTimeDisplayPref(&pref, &startingFrame), kDisplayPrefError) !=
-        A_Err_NONE) {
+    if (Failed(times->PF_GetTimeDisplayPref(&pref, &startingFrame), kDisplayPrefError)) {
         return;
     }
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+    if (Failed(err, kToCompTimeError)) {
         return;
     }
     const double scale = TimeScale();
@@ -335,10 +311,7 @@ void ShowInOutPoints()
     // The span's ends in composition time, at the time base.
     A_Time compStart = {0, 1};
     A_Time compEnd = {0, 1};
-    if (ReportError(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &start, &compStart),
-                    kToCompTimeError) != A_Err_NONE ||
-        ReportError(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &end, &compEnd),
-                    kToCompTimeError) != A_Err_NONE) {
+    if (!LayerToCompTime(*layers, start, compStart) || !LayerToCompTime(*layers, end, compEnd)) {
         return;
     }
     if (!RescaleTime(compStart, scale) || !RescaleTime(compEnd, scale)) {
@@ -373,21 +346,6 @@ void ResetInOut()
         g.adm.item->Invalidate(item);
     }
     ShowInOutPoints();
-}
-
-void SpanBarChanged(RangeBar* bar)
-{
-    if (!bar || !gData->dialogs.mainDialog) {
-        return;
-    }
-    // The composition list is left alone while a thumb is dragged.
-    if (bar->dragMode == 0) {
-        FillCompositionList();
-    }
-    if (FillLayerList(gData->dialogs.item[kItemLayerPopup])) {
-        ShowInOutPoints();
-        UpdateMemoryEstimate();
-    }
 }
 
 void ShowCurrentPointTime()

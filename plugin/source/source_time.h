@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "plugin/views/view_records.h"
 #include "sdk/aegp.h"
 
 // Rescales a host time to a new scale, rounding to the nearest unit (halves away from zero for
@@ -33,10 +32,6 @@ void ShowInOutPoints();
 
 // Puts the span bar's thumbs on the layer's in and out points and makes the bar follow the layer.
 void ResetInOut();
-
-// The span bar's change procedure: refills the popups (the composition popup only when no drag is
-// under way) and, while the chosen layer is still there, shows the new span and its estimate.
-void SpanBarChanged(RangeBar* bar);
 
 // "Frame: " and the composition time of the current point, or "--;--;--" without one.
 void ShowCurrentPointTime();

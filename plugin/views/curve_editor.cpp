@@ -5,7 +5,7 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/view_paint.h"
 
@@ -20,7 +20,7 @@ constexpr int32_t kMaxPoints = kCurvePoints - 2;
 constexpr int32_t kInnerHandleBitmap = 210;
 constexpr int32_t kRightHandleBitmap = 211;
 constexpr int32_t kLeftHandleBitmap = 212;
-constexpr int32_t kHandleLift = 7;       // handles are drawn centred on their point's row
+constexpr int32_t kHandleLift = 7;        // handles are drawn centred on their point's row
 constexpr int32_t kInnerHandleShift = 2;  // and the thin inner handle on its grid line
 constexpr int32_t kRightHandleInset = 7;
 
@@ -112,16 +112,17 @@ void DrawHandles(HDC dc, const CurveEditorState& curve, int32_t c)
     DrawGlyph(Bitmap(kLeftHandleBitmap), dc, 0, pointY[leftPoint] - kHandleLift, kGlyphCopy);
     for (int32_t d = 1; d <= n; ++d) {
         const float offset = static_cast<float>(d) * s;
-        const int32_t x = curve.isFadeIn
-                              ? PixelOf(static_cast<double>(static_cast<float>(curve.width) - offset))
-                              : PixelOf(static_cast<double>(offset));
+        const int32_t x =
+            curve.isFadeIn ? PixelOf(static_cast<double>(static_cast<float>(curve.width) - offset))
+                           : PixelOf(static_cast<double>(offset));
         const RECT line = {x, 0, x + 1, curve.height};
         if (grid) {
             FillRect(dc, &line, grid);
         }
         const int32_t handleX =
-            curve.isFadeIn ? curve.width - (PixelOf(static_cast<double>(offset)) + kInnerHandleShift)
-                           : PixelOf(static_cast<double>(offset)) - kInnerHandleShift;
+            curve.isFadeIn
+                ? curve.width - (PixelOf(static_cast<double>(offset)) + kInnerHandleShift)
+                : PixelOf(static_cast<double>(offset)) - kInnerHandleShift;
         DrawGlyph(Bitmap(kInnerHandleBitmap), dc, handleX, pointY[d] - kHandleLift, kGlyphCopy);
     }
     DrawGlyph(Bitmap(kRightHandleBitmap), dc, curve.width - kRightHandleInset,

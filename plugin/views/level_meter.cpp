@@ -4,7 +4,7 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/view_paint.h"
 
@@ -169,8 +169,8 @@ void MoveDrag(ADMItemRef item, LevelRange& meter, int32_t c, int32_t y)
         meter.handleTop[c] = v < meter.handleBottom[c] ? std::max(v, 0) : meter.handleBottom[c];
         PaintMeter(item);
     } else if (meter.meterDragMode == kBottomHandleDrag) {
-        meter.handleBottom[c] = v > meter.handleTop[c] ? std::min(v, meter.handleMax)
-                                                       : meter.handleTop[c];
+        meter.handleBottom[c] =
+            v > meter.handleTop[c] ? std::min(v, meter.handleMax) : meter.handleTop[c];
         PaintMeter(item);
     }
     ApplyHandles(meter, c);
@@ -232,18 +232,13 @@ ADMBoolean TrackLevelMeter(ADMItemRef item, ADMTrackerRef tracker)
     ADMPoint point{};
     g.adm.tracker->GetPoint(tracker, &point);
     switch (g.adm.tracker->GetAction(tracker)) {
-    case kADMButtonDownAction:
-        StartDrag(*meter, c, point.y);
-        return true;
-    case kADMMouseDragAction:
-        MoveDrag(item, *meter, c, point.y);
-        return true;
+    case kADMButtonDownAction: StartDrag(*meter, c, point.y); return true;
+    case kADMMouseDragAction: MoveDrag(item, *meter, c, point.y); return true;
     case kADMButtonUpAction:
         meter->meterDragMode = kNoDrag;
         g.adm.item->Invalidate(item);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -180,17 +180,12 @@ ADMBoolean TrackRangeBar(ADMItemRef item, ADMTrackerRef tracker)
     const int32_t width = bounds.right - bounds.left;
     const int32_t height = bounds.bottom - bounds.top;
     switch (trackers->GetAction(tracker)) {
-    case kADMButtonDownAction:
-        StartDrag(*bar, point.x, point.y, height);
-        return true;
-    case kADMMouseDragAction:
-        MoveDrag(item, *bar, point.x, width);
-        return true;
+    case kADMButtonDownAction: StartDrag(*bar, point.x, point.y, height); return true;
+    case kADMMouseDragAction: MoveDrag(item, *bar, point.x, width); return true;
     case kADMButtonUpAction:
         bar->dragMode = kNoDrag;
         CallChangeProc(*bar);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }

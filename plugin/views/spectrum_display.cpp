@@ -5,8 +5,9 @@
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
 #include "plugin/views/view_paint.h"
+#include "plugin/views/waveform_view.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ void DrawBackground(HDC dc)
     const int32_t h = g.spectrumHeight;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
-            const int32_t lift = (y % g.cellHeight == 0 || x % g.cellWidth == 0) ? kGridLineLift : 0;
+            const int32_t lift =
+                (y % g.cellHeight == 0 || x % g.cellWidth == 0) ? kGridLineLift : 0;
             const int32_t k = PixelOf(y * 100.0 / h + 100.0 + lift);
             const double grey = static_cast<double>(RGB(k, k, k));
             const double shade = static_cast<double>(x) / w * 80.0 + 20.0;
@@ -125,7 +127,8 @@ void DrawBars(HDC dc)
     if (!IsChannel(c) || (state != kTransportPlaying && state != kTransportPaused)) {
         return;
     }
-    const int32_t input = g.channels[c].input < kPlanes ? int32_t{g.channels[c].input} : kPlaneMixed;
+    const int32_t input =
+        g.channels[c].input < kPlanes ? int32_t{g.channels[c].input} : kPlaneMixed;
     const float* plane = a.spectrumPlanes[input];
     if (!plane || !a.outputHandle || frame < 0 || frame >= a.frameCount) {
         return;
@@ -134,8 +137,8 @@ void DrawBars(HDC dc)
     const int32_t highest = h - kBarFloor;
     const float* row = plane + static_cast<ptrdiff_t>(frame) * kBands;
     for (int32_t b = 0; b < kSpectrumColumns; ++b) {
-        int32_t level = PixelOf(static_cast<double>(row[b] * g.channelGain[c] /
-                                                    static_cast<float>(h) + 0.5f));
+        int32_t level =
+            PixelOf(static_cast<double>(row[b] * g.channelGain[c] / static_cast<float>(h) + 0.5f));
         if (state == kTransportPlaying) {
             int32_t& peak = g.peakLevel[b];
             if (level < peak) {
@@ -187,12 +190,10 @@ uint8_t PaintOfButton(UINT message)
 {
     const GlobalData& g = *gData;
     switch (message) {
-    case WM_LBUTTONUP:
-        return kPaintPositive;
+    case WM_LBUTTONUP: return kPaintPositive;
     case WM_MBUTTONUP:
         return g.channels[g.activeChannel].manualRange ? kPaintNegative : kPaintEmpty;
-    default:
-        return kPaintEmpty;
+    default: return kPaintEmpty;
     }
 }
 
@@ -332,11 +333,8 @@ LRESULT CALLBACK SpectrumWindowProc(HWND window, UINT message, WPARAM wParam, LP
         break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-        ApplyRelease(window, message, point);
-        break;
-    default:
-        break;
+    case WM_MBUTTONUP: ApplyRelease(window, message, point); break;
+    default: break;
     }
     return result;
 }

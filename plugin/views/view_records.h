@@ -12,6 +12,8 @@
 inline constexpr int32_t kViewChannels = 3;
 inline constexpr int32_t kCurvePoints = 12;  // control points 1..10 and the two slope handles
 inline constexpr int32_t kCurveSteps = 100;
+// The position of a curve's last step: a curve runs over 0 .. kCurveEnd.
+inline constexpr float kCurveEnd = static_cast<float>(kCurveSteps - 1);
 
 // The bitmaps of the plug-in file are ids 201 to 214; slot id - kFirstBitmapId holds each loaded
 // one (207 and 214 are never loaded and stay null).
@@ -37,8 +39,8 @@ struct WaveformViewState {
     int32_t viewBytes;     // viewLength * 2
     // Current point in sample frames, -1 when there is none; written by the playback monitor.
     std::atomic<int32_t> currentPoint;
-    int32_t inPoint;       // first sample frame of the in/out range
-    int32_t inOutLength;   // sample frames of the in/out range
+    int32_t inPoint;      // first sample frame of the in/out range
+    int32_t inOutLength;  // sample frames of the in/out range
     uint8_t inOutActive;
     // Mouse state of the view.
     int32_t anchorX;
@@ -50,10 +52,6 @@ struct WaveformViewState {
     uint8_t thresholdDragging;
     int32_t thresholdY[kViewChannels];
     float thresholdLevel[kViewChannels];  // the channels' impulse thresholds, 0..1
-    int32_t plotTop;
-    int32_t plotBottom;
-    int32_t plotHeight;
-    int32_t margin;
     uint8_t needsRender;
     HBITMAP picture;
     ShortPoint lastDragPoint;

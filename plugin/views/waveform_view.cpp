@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "plugin/analysis/channel.h"
 #include "plugin/analysis/output.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
+#include "plugin/core/layer_time.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/waveform_view_internal.h"
@@ -20,12 +23,6 @@
 using namespace waveform;
 
 namespace {
-
-constexpr char kActiveItemError[] = "Internal Error: Unable to get active item.";
-constexpr char kToCompTimeError[] = "Internal Error: AEGP_ConvertLayerToCompTime";
-constexpr char kFormatTimeError[] = "Internal Error: Unable to format time.";
-constexpr char kItemFromCompError[] = "Internal Error: Unable to retrieve item from composition.";
-constexpr char kSetTimeError[] = "Internal Error: Unable to set time for current item.";
 
 constexpr int32_t kThresholdPointerBitmap = 208;
 constexpr int32_t kImpulseBitmap = 209;
@@ -67,10 +64,11 @@ void FrameBox(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, 
 struct Layout {
     int32_t width;
     int32_t height;
-    float dim;          // brightness divisor, 1 at full brightness and 5 at none
-    float half;         // half the plot height
-    float scale;        // half / 32768: pixels per sample unit
-    int32_t column;     // colour column: 1 while "Show Keyframe Out" is checked
+    PlotRows rows;
+    float dim;       // brightness divisor, 1 at full brightness and 5 at none
+    float half;      // half the plot height
+    float scale;     // half / 32768: pixels per sample unit
+    int32_t column;  // colour column: 1 while "Show Keyframe Out" is checked
 };
 
 // The buffer the view shows, as the "Input" radios choose it; every read is kept on the clip.
@@ -121,20 +119,20 @@ bool OpenTimeLabels(TimeLabels& labels)
 {
     A_Err err = A_Err_NONE;
     const AEGP_ItemSuite4* items = UseItemSuite(labels.suites, err);
-    if (ReportError(err, kActiveItemError) != A_Err_NONE) {
+    if (Failed(err, kActiveItemError)) {
         return false;
     }
     AEGP_ItemH active = nullptr;
-    if (ReportError(items->AEGP_GetActiveItem(&active), kActiveItemError) != A_Err_NONE) {
+    if (Failed(items->AEGP_GetActiveItem(&active), kActiveItemError)) {
         return false;
     }
     labels.draw = active != nullptr;
     labels.layers = UseLayerSuite(labels.suites, err);
-    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+    if (Failed(err, kToCompTimeError)) {
         return false;
     }
     labels.times = UseTimeSuite(labels.suites, err);
-    return ReportError(err, kFormatTimeError) == A_Err_NONE;
+    return !Failed(err, kFormatTimeError);
 }
 
 // The label of the tick at P names the frame after the one that starts there (the tick's position
@@ -152,14 +150,12 @@ bool DrawTickLabel(HDC dc, TimeLabels& labels, const Layout& layout, double posi
     const A_Time layerTime = {TruncToInt(g.samples.clipStart + frame * spf + spf / 2.0),
                               static_cast<A_u_long>(kSampleRate)};
     A_Time compTime = {0, 1};
-    if (ReportError(labels.layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
-                    kToCompTimeError) != A_Err_NONE) {
+    if (!LayerToCompTime(*labels.layers, layerTime, compTime)) {
         return false;
     }
     char text[PF_MAX_TIME_LEN + 1] = {};
-    if (ReportError(labels.times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false,
-                                                          text),
-                    kFormatTimeError) != A_Err_NONE) {
+    if (Failed(labels.times->PF_FormatTimeActiveItem(compTime.value, compTime.scale, false, text),
+               kFormatTimeError)) {
         return false;
     }
     if (labels.draw) {
@@ -221,9 +217,7 @@ bool DrawTimeAxis(HDC dc, const Layout& layout)
     int32_t parity = static_cast<int32_t>(std::trunc(position / spf + 0.5)) % 2;
     int32_t previousX = 0;
     int32_t previousLabelRight = INT32_MIN / 2;
-    const auto columnOf = [&](double p) {
-        return TruncToInt(w * (p - start) / view.viewLength);
-    };
+    const auto columnOf = [&](double p) { return TruncToInt(w * (p - start) / view.viewLength); };
     bool ok = true;
     while (end + step > position) {
         const int32_t x = columnOf(position);
@@ -347,9 +341,10 @@ const WaveformColumns& ScannedColumns(const SampleSource& source, const Layout& 
     WaveformColumns& c = Columns();
     const bool kept = c.kept;
     c.kept = false;
-    if (kept && c.buffer == source.buffer && c.stride == source.stride && c.offset == source.offset &&
-        c.count == source.count && c.viewStart == view.viewStart && c.viewLength == view.viewLength &&
-        c.width == layout.width && c.low.size() == static_cast<size_t>(layout.width)) {
+    if (kept && c.buffer == source.buffer && c.stride == source.stride &&
+        c.offset == source.offset && c.count == source.count && c.viewStart == view.viewStart &&
+        c.viewLength == view.viewLength && c.width == layout.width &&
+        c.low.size() == static_cast<size_t>(layout.width)) {
         return c;
     }
     c.low.assign(static_cast<size_t>(layout.width), 0);
@@ -399,8 +394,7 @@ void SetColumnPixels(HDC dc, int32_t x, int32_t top, int32_t count, ColourOf col
 void DrawWaveformColumn(HDC dc, int16_t low, int16_t high, const Layout& layout, int32_t x)
 {
     // Louder columns are brighter: 127 to 255 before dimming.
-    const int32_t lum =
-        static_cast<int32_t>(std::trunc((std::abs(low) / 256 + 127) / layout.dim));
+    const int32_t lum = static_cast<int32_t>(std::trunc((std::abs(low) / 256 + 127) / layout.dim));
     const COLORREF base = RGB(lum & 255, lum & 255, lum & 255);
     const int32_t yLow = TruncToInt(layout.half - low * layout.scale + 2.0f + kMargin);
     const int32_t yHigh = TruncToInt(layout.half - high * layout.scale + kMargin);
@@ -423,14 +417,14 @@ struct TrackScan {
     int32_t yCur;
     int32_t yNext;
     int32_t yPrev;
+    PlotRows rows;
 };
 
 int32_t TrackY(const TrackScan& scan, int64_t frame)
 {
-    const WaveformViewState& view = gData->view;
     const float v = scan.values[ClampFrame(frame)];
-    const float plotHeight = static_cast<float>(view.plotHeight);
-    return TruncToInt(plotHeight - plotHeight * v + static_cast<float>(view.margin) + 0.5f);
+    const float plotHeight = static_cast<float>(scan.rows.plotHeight);
+    return TruncToInt(plotHeight - plotHeight * v + static_cast<float>(scan.rows.margin) + 0.5f);
 }
 
 // The pixels (x, a) to (x, b), both ends included, kept on the picture.
@@ -452,18 +446,18 @@ void DrawMark(HDC dc, const TrackScan& scan, int32_t x, int64_t frame)
         return;
     }
     const uint8_t mark = g.analysis.impulseMarks[t][frame];
-    if (mark == 0) {
+    if (mark == kMarkNone) {
         return;
     }
     if (g.view.viewLength < kGlyphMarkViewLimit) {
-        if (mark == 1 || mark == 2) {
-            const int32_t id = mark == 1 ? kImpulseBitmap : kPickedImpulseBitmap;
+        if (mark == kMarkImpulse || mark == kMarkPicked) {
+            const int32_t id = mark == kMarkImpulse ? kImpulseBitmap : kPickedImpulseBitmap;
             DrawGlyph(Bitmap(id), dc, x - 7, 3 * t + 2, t);
         }
         return;
     }
     const COLORREF colour = scan.colour;
-    SetColumnPixels(dc, x, 0, g.view.margin - 3, [colour](int32_t) { return colour; });
+    SetColumnPixels(dc, x, 0, scan.rows.margin - 3, [colour](int32_t) { return colour; });
 }
 
 TrackScan StartTrackScan(int32_t track, const Layout& layout)
@@ -471,10 +465,12 @@ TrackScan StartTrackScan(int32_t track, const Layout& layout)
     const GlobalData& g = *gData;
     TrackScan scan{};
     scan.track = track;
+    scan.rows = layout.rows;
     ADMItemRef box = g.view.trackBoxes[track];
     scan.shown = box && g.adm.item->GetBooleanValue(box);
     const int32_t stage = std::clamp(g.stageSelector, 0, kStages - 1);
-    scan.values = track < kChannels ? g.analysis.trackValues[track][stage] : g.analysis.keyframeOutput;
+    scan.values =
+        track < kChannels ? g.analysis.trackValues[track][stage] : g.analysis.keyframeOutput;
     if (!scan.values) {
         scan.shown = false;
         return scan;
@@ -492,16 +488,16 @@ void DrawTrackColumn(HDC dc, TrackScan& scan, const Layout& layout, int32_t x)
     const GlobalData& g = *gData;
     const WaveformViewState& view = g.view;
     const float spf = g.analysis.samplesPerFrame;
-    const float fpos =
-        (static_cast<float>(view.viewStart) +
-         static_cast<float>(x) / static_cast<float>(layout.width) * static_cast<float>(view.viewLength)) /
-        spf;
+    const float fpos = (static_cast<float>(view.viewStart) +
+                        static_cast<float>(x) / static_cast<float>(layout.width) *
+                            static_cast<float>(view.viewLength)) /
+                       spf;
     const int32_t pos = TruncToInt(fpos);
     const float frac = fpos - static_cast<float>(pos);
     if (pos <= scan.lastFrame) {
         // Still the same frame: between its value and the next one's.
-        const int32_t y =
-            TruncToInt(static_cast<float>(scan.yCur) + static_cast<float>(scan.yNext - scan.yCur) * frac);
+        const int32_t y = TruncToInt(static_cast<float>(scan.yCur) +
+                                     static_cast<float>(scan.yNext - scan.yCur) * frac);
         if (std::abs(y - scan.yPrev) < 2 || x == 0) {
             DrawRun(dc, layout, x, y, y, scan.colour);
         } else {
@@ -598,27 +594,11 @@ bool RedrawPicture(const Layout& layout)
 {
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
-    if (IsItemOn(DialogItem(kItemScale)) && IsItemOn(DialogItem(kItemShowKeyframeOut))) {
-        ComputeKeyframeOutput(true);
-    }
     const SampleSource source = ChosenSamples();
     if (view.picture) {
         DeleteObject(view.picture);
     }
     view.picture = NewPicture(layout.width, layout.height);
-    if (view.viewLength == 0 && g.zoomBar.max > 0) {
-        const double total = g.samples.sampleCount;
-        view.viewLength =
-            TruncToInt(total * (g.zoomBar.high - g.zoomBar.low) / static_cast<double>(g.zoomBar.max));
-        view.viewStart = TruncToInt(total * g.zoomBar.low / static_cast<double>(g.zoomBar.max));
-    }
-    if (source.buffer) {
-        const int64_t first = std::clamp<int64_t>(view.viewStart, 0, source.count);
-        view.viewSamples = const_cast<int16_t*>(source.buffer) + first * source.stride + source.offset;
-    } else {
-        view.viewSamples = nullptr;
-    }
-    view.viewBytes = view.viewLength * 2;
 
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc || !view.picture) {
@@ -637,7 +617,8 @@ bool RedrawPicture(const Layout& layout)
         if (view.outputRangeValid && IsItemOn(DialogItem(kItemShowKeyframeOut))) {
             DrawOutputLabels(dc, layout);
         }
-        const bool analysed = g.analysis.outputHandle != nullptr && g.analysis.samplesPerFrame >= 1.0f;
+        const bool analysed =
+            g.analysis.outputHandle != nullptr && g.analysis.samplesPerFrame >= 1.0f;
         const bool drawWaveform = IsItemOn(DialogItem(kItemWaveform)) && source.buffer;
         if (view.viewLength > 0 && (analysed || drawWaveform)) {
             const WaveformColumns* wave = drawWaveform ? &ScannedColumns(source, layout) : nullptr;
@@ -698,9 +679,10 @@ void ShowPicture(HWND window, const Layout& layout)
     // is inverted again, so that the band stays whole through the repaints of a playback and each
     // later move of the mouse still inverts only the band's changing end.
     if (view.selecting && view.anchorX != view.rubberX) {
-        RECT band = {std::clamp(std::min(view.anchorX, view.rubberX), 0, layout.width), view.margin,
+        RECT band = {std::clamp(std::min(view.anchorX, view.rubberX), 0, layout.width),
+                     layout.rows.margin,
                      std::clamp(std::max(view.anchorX, view.rubberX), 0, layout.width),
-                     layout.height - view.margin};
+                     layout.height - layout.rows.margin};
         if (band.left < band.right && band.top < band.bottom) {
             InvertRect(windowDc, &band);
         }
@@ -708,10 +690,10 @@ void ShowPicture(HWND window, const Layout& layout)
     const int32_t point = view.currentPoint.load();
     const int64_t start = view.viewStart;
     if (start < point && point < start + view.viewLength) {
-        const int32_t m = TruncToInt(static_cast<float>(point - view.viewStart) /
-                                         static_cast<float>(view.viewLength) *
-                                         static_cast<float>(layout.width) +
-                                     0.5f);
+        const int32_t m =
+            TruncToInt(static_cast<float>(point - view.viewStart) /
+                           static_cast<float>(view.viewLength) * static_cast<float>(layout.width) +
+                       0.5f);
         HBRUSH red = CreateSolidBrush(kCurrentPointColour);
         FillBox(windowDc, m, 0, m + 1, layout.height, red);
         DeleteObject(red);
@@ -759,11 +741,8 @@ void RenderWaveformView(ADMItemRef item, ADMDrawerRef)
         return;
     }
     layout.dim = static_cast<float>(100 - brightness) / 25.0f + 1.0f;
-    view.margin = kMargin;
-    view.plotHeight = layout.height - 2 * kMargin;
-    view.plotBottom = kMargin + view.plotHeight;
-    view.plotTop = kMargin;
-    layout.half = static_cast<float>(view.plotHeight) / 2.0f;
+    layout.rows = ViewLayout(bounds);
+    layout.half = static_cast<float>(layout.rows.plotHeight) / 2.0f;
     layout.scale = layout.half / 32768.0f;
     layout.column = IsItemOn(DialogItem(kItemShowKeyframeOut)) ? 1 : 0;
     if (view.needsRender) {
@@ -786,7 +765,8 @@ void SyncZoomBarFromView()
     const WaveformViewState& view = g.view;
     // In 64 bits: the bar's width times a start past about 131 s does not fit in an int.
     bar.low = TruncToInt(static_cast<int64_t>(bar.max) * view.viewStart / total + 0.5);
-    bar.high = TruncToInt(bar.max * (static_cast<double>(view.viewStart) + view.viewLength) / total + 0.5);
+    bar.high =
+        TruncToInt(bar.max * (static_cast<double>(view.viewStart) + view.viewLength) / total + 0.5);
     InvalidateDialogItem(kItemZoomBar);
 }
 
@@ -819,10 +799,28 @@ void ApplyZoomBarToView(RangeBar* bar)
     if (static_cast<int64_t>(view.viewStart) + view.viewLength > count) {
         view.viewStart = std::max(0, count - view.viewLength);
     }
-    view.needsRender = 1;
-    if (g.adm.item) {
-        InvalidateDialogItem(kItemWaveformView);
+    ViewSpanChanged();
+}
+
+void ViewSpanChanged()
+{
+    GlobalData& g = *gData;
+    WaveformViewState& view = g.view;
+    const SampleSource source = ChosenSamples();
+    if (source.buffer) {
+        const int64_t first = std::clamp<int64_t>(view.viewStart, 0, source.count);
+        view.viewSamples =
+            const_cast<int16_t*>(source.buffer) + first * source.stride + source.offset;
+    } else {
+        view.viewSamples = nullptr;
     }
+    view.viewBytes = view.viewLength * 2;
+    // A scaled output counts only the frames around the view.
+    if (IsItemOn(DialogItem(kItemScale)) && IsItemOn(DialogItem(kItemShowKeyframeOut))) {
+        ComputeKeyframeOutput(true);
+    }
+    view.needsRender = 1;
+    InvalidateDialogItem(kItemWaveformView);
 }
 
 bool SetCompositionTime(int32_t layerTimeValue)
@@ -831,30 +829,27 @@ bool SetCompositionTime(int32_t layerTimeValue)
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (ReportError(err, kToCompTimeError) != A_Err_NONE) {
+    if (Failed(err, kToCompTimeError)) {
         return false;
     }
     const A_Time layerTime = {layerTimeValue, static_cast<A_u_long>(kSampleRate)};
     A_Time compTime = {0, 1};
-    if (ReportError(layers->AEGP_ConvertLayerToCompTime(g.span.layer, &layerTime, &compTime),
-                    kToCompTimeError) != A_Err_NONE) {
+    if (!LayerToCompTime(*layers, layerTime, compTime)) {
         return false;
     }
     const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
-    if (ReportError(err, kItemFromCompError) != A_Err_NONE) {
+    if (Failed(err, kItemFromCompError)) {
         return false;
     }
     AEGP_ItemH compItem = nullptr;
-    if (ReportError(comps->AEGP_GetItemFromComp(g.span.comp, &compItem), kItemFromCompError) !=
-        A_Err_NONE) {
+    if (Failed(comps->AEGP_GetItemFromComp(g.span.comp, &compItem), kItemFromCompError)) {
         return false;
     }
     const AEGP_ItemSuite4* itemSuite = UseItemSuite(suites, err);
-    if (ReportError(err, kSetTimeError) != A_Err_NONE) {
+    if (Failed(err, kSetTimeError)) {
         return false;
     }
-    if (ReportError(itemSuite->AEGP_SetItemCurrentTime(compItem, &compTime), kSetTimeError) !=
-        A_Err_NONE) {
+    if (Failed(itemSuite->AEGP_SetItemCurrentTime(compItem, &compTime), kSetTimeError)) {
         return false;
     }
     InvalidateDialogItem(kItemZoomBar);
@@ -864,6 +859,14 @@ bool SetCompositionTime(int32_t layerTimeValue)
 void KeepWaveformColumns()
 {
     Columns().kept = true;
+}
+
+void RecomputeActiveChannel()
+{
+    ComputeChannel(gData->activeChannel);
+    KeepWaveformColumns();
+    gData->view.needsRender = 1;
+    InvalidateDialogItem(kItemWaveformView);
 }
 
 void ForgetWaveformColumns()
@@ -884,7 +887,8 @@ void ReleaseWaveformView()
     if (view.previousWindowProc && item && g.adm.item) {
         HWND window = g.adm.item->GetWindowRef(item);
         if (window) {
-            SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(view.previousWindowProc));
+            SetWindowLongA(window, GWL_WNDPROC,
+                           reinterpret_cast<LONG_PTR>(view.previousWindowProc));
         }
     }
     view.previousWindowProc = nullptr;

@@ -36,12 +36,22 @@ void SyncZoomBarFromView();
 // reaching past the clip's end), and is redrawn.
 void ApplyZoomBarToView(RangeBar* bar);
 
+// After the view's span or its input changed: viewSamples points at the first shown sample of the
+// buffer the "Input" radios choose (null without that rendering) and viewBytes is viewLength * 2;
+// with "Scale" and "Show Keyframe Out" checked the output is computed again over the frames now in
+// view; the picture is marked for redrawing and the view invalidated.
+void ViewSpanChanged();
+
 // Deletes the view's picture and gives the view's window its own procedure back (the death hook).
 void ReleaseWaveformView();
 
 // Tells the next picture that only the tracks changed: it draws the waveform from the column minima
 // and maxima the last picture scanned, when it shows the same samples over the same range.
 void KeepWaveformColumns();
+
+// ComputeChannel of the active channel, then the view is redrawn from the columns it scanned last
+// (the samples and the range stay; only the tracks change).
+void RecomputeActiveChannel();
 
 // Drops the waveform's column minima and maxima, so that the next picture scans the samples again
 // (a new load may give the same buffer address with other samples).

@@ -9,9 +9,10 @@
 #include "plugin/analysis/output.h"
 #include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/core/host_errors.h"
 #include "plugin/core/host_suites.h"
-#include "plugin/dialog/item_access.h"
-#include "plugin/dialog/progress.h"
+#include "plugin/core/item_access.h"
+#include "plugin/core/progress.h"
 #include "plugin/playback/playback.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/waveform_view.h"
@@ -31,14 +32,9 @@ constexpr int32_t kPanZoomThreshold = 7;  // city-block pixels before a right dr
 constexpr int32_t kZoomSpeed = 4;
 constexpr int32_t kPickedRangeLength = 11000;  // a quarter second at 44.1 kHz
 constexpr int32_t kMinViewLength = 2;
-constexpr uint8_t kMarkImpulse = 1;
-constexpr uint8_t kMarkPicked = 2;
 constexpr DWORD kOutOfRangeShowMs = 1000;
 constexpr DWORD kOutOfRangeAfterMs = 500;
 
-constexpr char kItemFromCompError[] = "Internal Error: Unable to retrieve item from composition.";
-constexpr char kCurrentTimeError[] = "Internal Error: AEGP_GetItemCurrentTime";
-constexpr char kToLayerTimeError[] = "Internal Error: AEGP_ConvertCompToLayerTime";
 constexpr char kOutOfRangeMessage[] = "Point Out of Range";
 
 bool Live()
@@ -187,7 +183,8 @@ bool PanAndZoom(int32_t x, int32_t y)
     if (z == 0) {
         z = Sign(dy);
     }
-    if (z < 0 && static_cast<int64_t>(view.viewLength) + 2 * static_cast<int64_t>(z) > kMinViewLength) {
+    if (z < 0 &&
+        static_cast<int64_t>(view.viewLength) + 2 * static_cast<int64_t>(z) > kMinViewLength) {
         view.viewStart -= z;
         view.viewLength += 2 * z;
     } else if (z > 0) {
@@ -208,10 +205,12 @@ void DragThreshold(int32_t y)
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
     const int32_t c = ActiveChannel();
-    view.thresholdY[c] = std::clamp(y - view.anchorX, view.plotTop, view.plotBottom - 1);
-    view.thresholdLevel[c] =
-        1.0f - static_cast<float>(view.thresholdY[c] - view.plotTop) /
-                   static_cast<float>(view.plotBottom - view.plotTop);
+    ADMRect bounds{};
+    g.adm.item->GetBoundsRect(DialogItem(kItemWaveformView), &bounds);
+    const PlotRows rows = ViewLayout(bounds);
+    view.thresholdY[c] = std::clamp(y - view.anchorX, rows.plotTop, rows.plotBottom - 1);
+    view.thresholdLevel[c] = 1.0f - static_cast<float>(view.thresholdY[c] - rows.plotTop) /
+                                        static_cast<float>(rows.plotBottom - rows.plotTop);
     ShapeChannel(c);
     RedrawWaveformView();
 }
@@ -224,8 +223,9 @@ void MoveRubberBand(int32_t x)
     WaveformViewState& view = g.view;
     ADMRect bounds{};
     g.adm.item->GetBoundsRect(DialogItem(kItemWaveformView), &bounds);
-    RECT band = {bounds.left + std::min(view.rubberX, x), bounds.top + view.margin,
-                 bounds.left + std::max(view.rubberX, x), bounds.bottom - view.margin};
+    const PlotRows rows = ViewLayout(bounds);
+    RECT band = {bounds.left + std::min(view.rubberX, x), bounds.top + rows.margin,
+                 bounds.left + std::max(view.rubberX, x), bounds.bottom - rows.margin};
     band.left = std::clamp<LONG>(band.left, bounds.left, bounds.right);
     band.right = std::clamp<LONG>(band.right, bounds.left, bounds.right);
     if (band.left < band.right && band.top < band.bottom) {
@@ -267,9 +267,8 @@ LRESULT OnMouseMove(HWND window, WPARAM wParam, LPARAM lParam)
             view.lastDragPoint = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
         }
         if (changed) {
-            view.needsRender = 1;
             SyncZoomBarFromView();
-            InvalidateDialogItem(kItemWaveformView);
+            ViewSpanChanged();
         }
         return result;
     }
@@ -425,11 +424,10 @@ void EndSelection(int32_t x)
     view.anchorX = std::max(view.anchorX, 0);
     view.otherX = std::min(view.otherX, view.viewWidth);
     view.inPoint = SampleUnder(view.anchorX);
-    view.inOutLength =
-        view.viewWidth > 0
-            ? TruncToInt(static_cast<double>(view.viewLength) * (view.otherX - view.anchorX) /
-                         view.viewWidth)
-            : 0;
+    view.inOutLength = view.viewWidth > 0
+                           ? TruncToInt(static_cast<double>(view.viewLength) *
+                                        (view.otherX - view.anchorX) / view.viewWidth)
+                           : 0;
     RefreshOutput();
     view.needsRender = 1;
     ShowInOutRangeTime();
@@ -482,35 +480,33 @@ void GetCompositionTime()
     CallbackSuites suites;
     A_Err err = A_Err_NONE;
     const AEGP_CompSuite7* comps = UseCompSuite(suites, err);
-    if (ReportError(err, kItemFromCompError) != A_Err_NONE) {
+    if (Failed(err, kItemFromCompError)) {
         return;
     }
     AEGP_ItemH compItem = nullptr;
-    if (ReportError(comps->AEGP_GetItemFromComp(g.span.comp, &compItem), kItemFromCompError) !=
-        A_Err_NONE) {
+    if (Failed(comps->AEGP_GetItemFromComp(g.span.comp, &compItem), kItemFromCompError)) {
         return;
     }
     const AEGP_ItemSuite4* items = UseItemSuite(suites, err);
-    if (ReportError(err, kCurrentTimeError) != A_Err_NONE) {
+    if (Failed(err, kCurrentTimeError)) {
         return;
     }
     A_Time compTime = {0, 1};
-    if (ReportError(items->AEGP_GetItemCurrentTime(compItem, &compTime), kCurrentTimeError) !=
-        A_Err_NONE) {
+    if (Failed(items->AEGP_GetItemCurrentTime(compItem, &compTime), kCurrentTimeError)) {
         return;
     }
     const AEGP_LayerSuite8* layers = UseLayerSuite(suites, err);
-    if (ReportError(err, kToLayerTimeError) != A_Err_NONE) {
+    if (Failed(err, kToLayerTimeError)) {
         return;
     }
     A_Time layerTime = {0, 1};
-    if (ReportError(layers->AEGP_ConvertCompToLayerTime(g.span.layer, &compTime, &layerTime),
-                    kToLayerTimeError) != A_Err_NONE) {
+    if (Failed(layers->AEGP_ConvertCompToLayerTime(g.span.layer, &compTime, &layerTime),
+               kToLayerTimeError)) {
         return;
     }
     RescaleTime(layerTime, kSampleRate);
-    const int32_t p =
-        TruncToInt(static_cast<double>(layerTime.value) - g.samples.clipStart + SamplesPerFrame() / 2.0);
+    const int32_t p = TruncToInt(static_cast<double>(layerTime.value) - g.samples.clipStart +
+                                 SamplesPerFrame() / 2.0);
     if (0 <= p && p < g.samples.sampleCount) {
         // The frame follows the point, as after a click: the meters and the spectrum show it, and
         // the arrow keys step on from it.
@@ -563,8 +559,9 @@ void ShowViewMenu(ADMPoint screen)
     }
     InsertMenuEntry(g.viewMenu, kViewMenuGetTime, "Get Composition Time");
     HWND owner = g.adm.dialog->GetWindowRef(g.dialogs.mainDialog);
-    const int command = TrackPopupMenuEx(g.viewMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                                         screen.x, screen.y, owner, nullptr);
+    const int command =
+        TrackPopupMenuEx(g.viewMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x,
+                         screen.y, owner, nullptr);
     const double spf = SamplesPerFrame();
     switch (command) {
     case kViewMenuPlay:
@@ -587,18 +584,14 @@ void ShowViewMenu(ADMPoint screen)
         view.inOutActive = 0;
         ShowInOutRangeTime();
         RefreshOutput();
-        view.needsRender = 1;
         SyncZoomBarFromView();
-        InvalidateDialogItem(kItemWaveformView);
+        ViewSpanChanged();
         break;
     case kViewMenuSetTime:
         SetCompositionTime(TruncToInt(g.samples.clipStart + view.currentPoint.load() - spf / 2.0));
         break;
-    case kViewMenuGetTime:
-        GetCompositionTime();
-        break;
-    default:
-        break;
+    case kViewMenuGetTime: GetCompositionTime(); break;
+    default: break;
     }
 }
 
@@ -630,8 +623,7 @@ LRESULT CALLBACK WaveformViewProc(HWND window, UINT message, WPARAM wParam, LPAR
             StepCurrentFrame(static_cast<UINT>(wParam));
         }
         return PassOn(window, message, wParam, lParam);
-    case WM_MOUSEMOVE:
-        return OnMouseMove(window, wParam, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(window, wParam, lParam);
     case WM_LBUTTONDOWN:
         // The view holds the mouse for the whole left drag, so that a release outside it still
         // ends the drag here.
@@ -651,9 +643,7 @@ LRESULT CALLBACK WaveformViewProc(HWND window, UINT message, WPARAM wParam, LPAR
         view.panZoomActive = 0;
         return result;
     }
-    case WM_RBUTTONUP:
-        return OnRightButtonUp(window, wParam, lParam);
-    default:
-        return PassOn(window, message, wParam, lParam);
+    case WM_RBUTTONUP: return OnRightButtonUp(window, wParam, lParam);
+    default: return PassOn(window, message, wParam, lParam);
     }
 }

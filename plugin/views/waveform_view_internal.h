@@ -1,6 +1,6 @@
 // What the waveform view's drawing and its input handling share: the view's fixed numbers and the
 // reads that stay inside the loaded buffers. The main dialog's items are reached through
-// plugin/dialog/item_access.h.
+// plugin/core/item_access.h.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_ids.h"
+#include "plugin/core/host_errors.h"
+#include "plugin/core/item_ids.h"
 
 namespace waveform {
 
@@ -18,7 +19,25 @@ inline constexpr COLORREF kThresholdColour = RGB(150, 180, 150);
 // The shortest view in samples, as short as the drag zoom goes: "Zoom" and the zoom bar never
 // make the view shorter, so that it never shows nothing.
 inline constexpr int32_t kShortestViewLength = 3;
-inline constexpr char kReleaseDcMessage[] = "ERROR: Unable to release device context";
+
+// The view's rows for its bounds, the same for the paint and for the input: the plot lies between
+// a margin above (the time labels and the impulse marks) and one below (the time axis).
+struct PlotRows {
+    int32_t margin;
+    int32_t plotTop;
+    int32_t plotBottom;
+    int32_t plotHeight;
+};
+
+inline PlotRows ViewLayout(const ADMRect& bounds)
+{
+    PlotRows rows{};
+    rows.margin = kMargin;
+    rows.plotHeight = (bounds.bottom - bounds.top) - 2 * kMargin;
+    rows.plotBottom = kMargin + rows.plotHeight;
+    rows.plotTop = kMargin;
+    return rows;
+}
 
 // A float truncated toward zero into the 32-bit range (NaN gives 0), so that a wild track value
 // or an extreme view cannot overflow a pixel coordinate.

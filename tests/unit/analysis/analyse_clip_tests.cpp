@@ -14,7 +14,9 @@
 #include "host/aegp/host.h"
 #include "host/project/project.h"
 #include "plugin/analysis/spectrum.h"
+#include "plugin/core/errors.h"
 #include "plugin/core/global_data.h"
+#include "plugin/dialog/main_dialog.h"
 #include "winlite/winlite.h"
 
 namespace {
@@ -317,7 +319,20 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.operation << "@" << c.nth; }
 
-class AllocationFailureTest : public ClipTest, public ::testing::WithParamInterface<FailureCase> {};
+class AllocationFailureTest : public ClipTest, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    // The report abandons the sound through the teardown the entry sets.
+    void SetUp() override
+    {
+        ClipTest::SetUp();
+        SetErrorTeardown([] { AbandonSound(AnalysisAfterAbandon::kRelease); });
+    }
+    void TearDown() override
+    {
+        SetErrorTeardown(nullptr);
+        ClipTest::TearDown();
+    }
+};
 
 TEST_P(AllocationFailureTest, StopsWithItsMessageAndFreesEverything)
 {

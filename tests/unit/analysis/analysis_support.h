@@ -11,7 +11,7 @@
 #include "plugin/analysis/analysis_state.h"
 #include "plugin/analysis/spectrum.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_ids.h"
+#include "plugin/core/item_ids.h"
 #include "sdk/adm.h"
 
 namespace analysis_test {

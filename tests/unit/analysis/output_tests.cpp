@@ -10,7 +10,7 @@
 #include "analysis_support.h"
 #include "plugin/analysis/output.h"
 #include "plugin/core/global_data.h"
-#include "plugin/dialog/item_ids.h"
+#include "plugin/core/item_ids.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/dialog/item_ids.h"
-#include "plugin/source/source_selection.h"
+#include "plugin/core/item_ids.h"
+#include "plugin/dialog/source_panel.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/spectrum_display.h"
 #include "plugin/views/view_resources.h"

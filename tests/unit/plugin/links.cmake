@@ -3,7 +3,7 @@
 # sound. The built module is the resource file the entry loads its bitmaps from; the test
 # plug-ins give files without those resources.
 include(${PROJECT_SOURCE_DIR}/tests/plugins/plugins.cmake)
-target_sources(plugin_tests PRIVATE ${PROJECT_SOURCE_DIR}/plugin/core/entry.cpp)
+target_sources(plugin_tests PRIVATE ${PROJECT_SOURCE_DIR}/plugin/session/entry.cpp)
 target_link_libraries(plugin_tests PRIVATE tactline_core host_aegp host_adm host_project host_audio
                                            PkgConfig::SNDFILE)
 add_dependencies(plugin_tests tactline_module test_plugins)

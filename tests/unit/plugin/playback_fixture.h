@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/dialog/item_ids.h"
+#include "plugin/core/item_ids.h"
 #include "plugin/dialog/tactline_load.h"
 #include "plugin/playback/playback.h"
 #include "tests/unit/plugin/plugin_fixture.h"

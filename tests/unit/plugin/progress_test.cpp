@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/dialog/progress.h"
+#include "plugin/core/progress.h"
 #include "tests/unit/plugin/plugin_fixture.h"
 
 namespace plugin_test {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plugin/analysis/channel.h"
+#include "plugin/dialog/channel_panel.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
 #include "plugin/views/waveform_view.h"
@@ -380,16 +381,17 @@ TEST_F(WaveformViewTest, TheCurrentPointIsARedLineOnTheWindowStrictlyInsideTheVi
     }
 }
 
-TEST_F(WaveformViewTest, AViewLengthOfZeroTakesTheRangeFromTheZoomBar)
+TEST_F(WaveformViewTest, ResettingTheChannelsShowsTheWholeClipBeforeTheNextPaint)
 {
+    SetView(100, 200);
     gData->zoomBar.low = 100;
-    gData->zoomBar.high = 200;
-    SetView(0, 0);
+    ResetChannels();
+    EXPECT_EQ(gData->zoomBar.low, 0);
+    EXPECT_EQ(gData->zoomBar.high, gData->zoomBar.max);
+    EXPECT_EQ(View().viewStart, 0);
+    EXPECT_EQ(View().viewLength, total_);
     Render();
-    const double total = total_, max = gData->zoomBar.max;
-    EXPECT_EQ(View().viewLength, static_cast<int32_t>(total * 100 / max));
-    EXPECT_EQ(View().viewStart, static_cast<int32_t>(total * 100 / max));
-    EXPECT_EQ(View().viewSamples, gData->samples.mixedSamples + View().viewStart);
+    EXPECT_EQ(View().viewSamples, gData->samples.mixedSamples);
     EXPECT_EQ(View().viewBytes, View().viewLength * 2);
 }
 

@@ -1,4 +1,4 @@
-#include "plugin/dialog/progress.h"
+#include "plugin/core/progress.h"
 
 #include "plugin/core/global_data.h"
 #include "sdk/adm.h"
@@ -24,9 +24,8 @@ void SetProgressMessage(const char* text, bool withBar)
         return;
     }
     if (!refs.progressDialog) {
-        refs.progressDialog = dialogSuite->Create(kProgressDialogName, 0,
-                                                  kADMNoticeFloatingDialogStyle, nullptr,
-                                                  nullptr, 0);
+        refs.progressDialog = dialogSuite->Create(
+            kProgressDialogName, 0, kADMNoticeFloatingDialogStyle, nullptr, nullptr, 0);
         if (!refs.progressDialog) {
             return;
         }

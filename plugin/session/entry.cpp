@@ -1,6 +1,7 @@
 // The plug-in's entry and its update-menu and death hooks. This file is the module's own: the
 // module is this file and the static library of everything else.
-#include "plugin/core/entry.h"
+#include "plugin/session/entry.h"
+#include "plugin/core/host_errors.h"
 
 #include <cstring>
 
@@ -9,9 +10,9 @@
 #include "plugin/core/global_data.h"
 #include "plugin/core/host_suites.h"
 #include "plugin/dialog/main_dialog.h"
+#include "plugin/dialog/source_panel.h"
 #include "plugin/playback/playback.h"
 #include "plugin/source/sample_loading.h"
-#include "plugin/source/source_selection.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/curve_editor.h"
 #include "plugin/views/level_meter.h"
@@ -24,20 +25,8 @@ namespace {
 const char kGlobalDataName[] = "Global Data";
 const char kMenuText[] = "Velmora Tactline";
 
-const char kAllocationMessage[] = "ERROR: Unable to allocate global memory on load.";
-const char kResourcesMessage[] = "ERROR: Resources not loaded";
-const char kToolkitMessage[] = "ERROR: Adobe Dialog Manager Suite Failure.";
 const char kNoMenuMessage[] = "Unable to add Velmora Tactline to menu.";
 const char kNoHooksMessage[] = "Unable to initialize Velmora Tactline command hooks.";
-const char kUtilityError[] = "Utility Error!";
-const char kUniqueCommandError[] = "Internal Error: AEGP_GetUniqueCommand";
-const char kInsertMenuError[] = "Internal Error: AEGP_InsertMenuCommand";
-const char kCommandHookError[] = "Internal Error: AEGP_RegisterCommandHook";
-const char kUpdateMenuHookError[] = "Internal Error: AEGP_RegisterUpdateMenuHook";
-const char kDeathHookError[] = "Internal Error: AEGP_RegisterDeathHook";
-const char kEnableCommandError[] = "Internal Error: AEGP_EnableCommand";
-const char kCommandSuiteError[] = "Internal Error: AEGP Command Suite";
-const char kRegisterSuiteError[] = "Internal Error: AEGP Register Suite";
 
 constexpr int32_t kTransformSize = 2048;
 
@@ -80,23 +69,23 @@ const ToolkitSuiteName kToolkitSuites[kToolkitSlots] = {
 };
 
 // The death hook's order of release.
-const ToolkitSlot kToolkitReleaseOrder[] = {kEntrySlot,    kTrackerSlot,       kDialogSlot,
-                                            kItemSlot,     kListSlot,          kHierarchyListSlot,
-                                            kListEntrySlot, kNotifierSlot,     kBasicSlot};
+const ToolkitSlot kToolkitReleaseOrder[] = {kEntrySlot,     kTrackerSlot,  kDialogSlot,
+                                            kItemSlot,      kListSlot,     kHierarchyListSlot,
+                                            kListEntrySlot, kNotifierSlot, kBasicSlot};
 
 const void* HeldToolkitSuite(const ToolkitSuites& s, ToolkitSlot slot)
 {
     switch (slot) {
-        case kDialogSlot: return s.dialog;
-        case kEntrySlot: return s.entry;
-        case kItemSlot: return s.item;
-        case kListSlot: return s.list;
-        case kTrackerSlot: return s.tracker;
-        case kHierarchyListSlot: return s.hierarchyList;
-        case kListEntrySlot: return s.listEntry;
-        case kNotifierSlot: return s.notifier;
-        case kBasicSlot: return s.basic;
-        case kToolkitSlots: break;
+    case kDialogSlot: return s.dialog;
+    case kEntrySlot: return s.entry;
+    case kItemSlot: return s.item;
+    case kListSlot: return s.list;
+    case kTrackerSlot: return s.tracker;
+    case kHierarchyListSlot: return s.hierarchyList;
+    case kListEntrySlot: return s.listEntry;
+    case kNotifierSlot: return s.notifier;
+    case kBasicSlot: return s.basic;
+    case kToolkitSlots: break;
     }
     return nullptr;
 }
@@ -104,18 +93,18 @@ const void* HeldToolkitSuite(const ToolkitSuites& s, ToolkitSlot slot)
 void HoldToolkitSuite(ToolkitSuites& s, ToolkitSlot slot, const void* table)
 {
     switch (slot) {
-        case kDialogSlot: s.dialog = static_cast<const ADMDialogSuite5*>(table); break;
-        case kEntrySlot: s.entry = static_cast<const ADMEntrySuite2*>(table); break;
-        case kItemSlot: s.item = static_cast<const ADMItemSuite5*>(table); break;
-        case kListSlot: s.list = static_cast<const ADMListSuite2*>(table); break;
-        case kTrackerSlot: s.tracker = static_cast<const ADMTrackerSuite1*>(table); break;
-        case kHierarchyListSlot:
-            s.hierarchyList = static_cast<const ADMHierarchyListSuite3*>(table);
-            break;
-        case kListEntrySlot: s.listEntry = static_cast<const ADMListEntrySuite4*>(table); break;
-        case kNotifierSlot: s.notifier = static_cast<const ADMNotifierSuite2*>(table); break;
-        case kBasicSlot: s.basic = static_cast<const ADMBasicSuite2*>(table); break;
-        case kToolkitSlots: break;
+    case kDialogSlot: s.dialog = static_cast<const ADMDialogSuite5*>(table); break;
+    case kEntrySlot: s.entry = static_cast<const ADMEntrySuite2*>(table); break;
+    case kItemSlot: s.item = static_cast<const ADMItemSuite5*>(table); break;
+    case kListSlot: s.list = static_cast<const ADMListSuite2*>(table); break;
+    case kTrackerSlot: s.tracker = static_cast<const ADMTrackerSuite1*>(table); break;
+    case kHierarchyListSlot:
+        s.hierarchyList = static_cast<const ADMHierarchyListSuite3*>(table);
+        break;
+    case kListEntrySlot: s.listEntry = static_cast<const ADMListEntrySuite4*>(table); break;
+    case kNotifierSlot: s.notifier = static_cast<const ADMNotifierSuite2*>(table); break;
+    case kBasicSlot: s.basic = static_cast<const ADMBasicSuite2*>(table); break;
+    case kToolkitSlots: break;
     }
 }
 
@@ -174,6 +163,12 @@ void ReleaseEntryState(const AEGP_MemorySuite1& memory)
     FreeGlobalData(memory);
 }
 
+// The work a reported error abandons: all of it, the analysis data included.
+void AbandonSoundAfterError()
+{
+    AbandonSound(AnalysisAfterAbandon::kRelease);
+}
+
 // The starting values that zero does not give, the devices and the popup menu.
 void StoreStartValues()
 {
@@ -184,8 +179,9 @@ void StoreStartValues()
     g.zoomBar.liveUpdate = 1;
     g.positiveMeter.meterStage = kStagePositive;
     g.negativeMeter.meterStage = kStageNegative;
-    // The buffer header, the wave format and both devices.
+    // The buffer header, the wave format and both devices, and the monitor's time display.
     OpenPlaybackDevices();
+    SetPointTimeDisplay(ShowCurrentPointTime);
     // The band tables.
     std::memcpy(g.analysis.binsPerBand, kBinsPerBand, sizeof kBinsPerBand);
     std::memcpy(g.analysis.bandsPerGroup, kBandsPerGroup, sizeof kBandsPerGroup);
@@ -205,10 +201,10 @@ A_Err AddCommandAndHooks(CallbackSuites& suites)
     A_Err err = A_Err_NONE;
     const AEGP_CommandSuite1* commands = UseCommandSuite(suites, err);
     AEGP_Command command = 0;
-    bool failed = ReportError(err, kCommandSuiteError) != A_Err_NONE;
+    bool failed = Failed(err, kCommandSuiteError);
     if (!failed) {
         err = commands->AEGP_GetUniqueCommand(&command);
-        failed = ReportError(err, kUniqueCommandError) != A_Err_NONE;
+        failed = Failed(err, kUniqueCommandError);
     }
     g.commandId = err == A_Err_NONE ? static_cast<A_u_long>(command) : 0;
     if (failed || g.commandId == 0) {
@@ -216,24 +212,24 @@ A_Err AddCommandAndHooks(CallbackSuites& suites)
     } else {
         err = commands->AEGP_InsertMenuCommand(command, kMenuText, AEGP_Menu_ANIMATION,
                                                AEGP_MENU_INSERT_SORTED);
-        failed = ReportError(err, kInsertMenuError) != A_Err_NONE;
+        failed = Failed(err, kInsertMenuError);
     }
     // The three hooks, unless the command failed; stops at the first registration that fails.
     if (err == A_Err_NONE) {
         const AEGP_RegisterSuite2* registry = UseRegisterSuite(suites, err);
-        failed = ReportError(err, kRegisterSuiteError) != A_Err_NONE;
+        failed = Failed(err, kRegisterSuiteError);
         if (!failed) {
             err = registry->AEGP_RegisterCommandHook(g.pluginId, AEGP_HP_BeforeAE, 0, CommandHook,
                                                      nullptr);
-            failed = ReportError(err, kCommandHookError) != A_Err_NONE;
+            failed = Failed(err, kCommandHookError);
         }
         if (!failed) {
             err = registry->AEGP_RegisterUpdateMenuHook(g.pluginId, UpdateMenuHook, gData);
-            failed = ReportError(err, kUpdateMenuHookError) != A_Err_NONE;
+            failed = Failed(err, kUpdateMenuHookError);
         }
         if (!failed) {
             err = registry->AEGP_RegisterDeathHook(g.pluginId, DeathHook, nullptr);
-            failed = ReportError(err, kDeathHookError) != A_Err_NONE;
+            failed = Failed(err, kDeathHookError);
         }
     }
     if (failed) {
@@ -274,6 +270,7 @@ extern "C" A_Err GPMain_Beatbind(SPBasicSuite* basic, A_long majorVersion, A_lon
     }
     gData = StartGlobalData(block);
     GlobalData& g = *gData;
+    SetErrorTeardown(AbandonSoundAfterError);
     // The bitmaps and the font. Before the header is filled: the message goes through the suite given here.
     if (!LoadViewResources(pluginPath)) {
         ReportError(ShowHostMessageWith(basic, pluginId, kResourcesMessage), kUtilityError);

@@ -1,4 +1,4 @@
-#include "plugin/dialog/item_access.h"
+#include "plugin/core/item_access.h"
 
 #include "plugin/core/global_data.h"
 
