@@ -165,7 +165,7 @@ A_Err AEGP_GetNewLayerStream(AEGP_PluginID plugin, AEGP_LayerH layer, AEGP_Layer
             return s.Refuse("AEGP_GetNewLayerStream",
                             "layer stream " + std::to_string(which) + " is not legal on this layer");
         }
-        *stream = ToHandle<AEGP_StreamRefH>(s.streams.Add(StreamRecord{address, LayerStreamRef{which}}));
+        *stream = ToHandle<AEGP_StreamRefH>(s.streams.Add(StreamRecord{address, LayerStreamRef{which}, std::nullopt}));
         return A_Err_NONE;
     });
 }
@@ -199,7 +199,8 @@ A_Err AEGP_GetNewEffectStreamByIndex(AEGP_PluginID plugin, AEGP_EffectRefH effec
                                                                   " parameters, so no parameter " +
                                                                   std::to_string(index));
         }
-        const StreamRecord added{record->layer, EffectParamRef{record->index, static_cast<size_t>(index)}};
+        const StreamRecord added{record->layer, EffectParamRef{record->index, static_cast<size_t>(index)},
+                                 std::nullopt};
         *stream = ToHandle<AEGP_StreamRefH>(s.streams.Add(added));
         return A_Err_NONE;
     });
@@ -328,7 +329,8 @@ A_Err AEGP_GetNewStreamRefForEffect(AEGP_PluginID plugin, AEGP_EffectRefH effect
         if (!s.FindEffect(effect, &record)) {
             return s.Refuse("AEGP_GetNewStreamRefForEffect", "not a live effect handle");
         }
-        *stream = ToHandle<AEGP_StreamRefH>(s.streams.Add(StreamRecord{record->layer, WholeEffectRef{record->index}}));
+        const StreamRecord added{record->layer, WholeEffectRef{record->index}, std::nullopt};
+        *stream = ToHandle<AEGP_StreamRefH>(s.streams.Add(added));
         return A_Err_NONE;
     });
 }

@@ -107,8 +107,12 @@ constexpr int32_t kLanes = 8;
 }  // namespace plain
 
 #if defined(TRANSFORM_KERNEL_X86)
+// GCC compiles each wide copy with its instruction set as the default, so that the helpers the
+// copy inlines use it too; clang has no such pragma and takes the functions' target attributes.
+#if !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 constexpr int32_t kLanes = 8;
 #define SQUARE_ROOT_W(x) ((FloatW)_mm256_sqrt_ps((__m256)(x)))
@@ -117,10 +121,12 @@ constexpr int32_t kLanes = 8;
 #undef TRANSFORM_TARGET
 #undef SQUARE_ROOT_W
 }  // namespace avx2
+#if !defined(__clang__)
 #pragma GCC pop_options
 
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512vl,avx512dq,avx512bw")
+#endif
 namespace avx512 {
 constexpr int32_t kLanes = 16;
 // The masked form with every lane on: the unmasked one trips a false uninitialised-value warning
@@ -131,7 +137,9 @@ constexpr int32_t kLanes = 16;
 #undef TRANSFORM_TARGET
 #undef SQUARE_ROOT_W
 }  // namespace avx512
+#if !defined(__clang__)
 #pragma GCC pop_options
+#endif
 #endif
 
 }  // namespace
