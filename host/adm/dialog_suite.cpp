@@ -1,4 +1,4 @@
-// "ADM Dialog Suite" 5: dialogs as winlite top-level windows.
+// "ADM Dialog Suite" 5: dialogs as top-level windows.
 #include <algorithm>
 
 #include "host/adm/state.h"

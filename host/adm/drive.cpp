@@ -9,7 +9,7 @@
 
 #include "host/adm/state.h"
 #include "host/adm/suites.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace host::adm {
 
@@ -19,7 +19,7 @@ namespace {
 
 std::string Quote(std::string_view text)
 {
-    return "\"" + winlite::EscapeTranscriptText(text) + "\"";
+    return "\"" + platform::EscapeTranscriptText(text) + "\"";
 }
 
 // How an outcome names an item: its id and kind.
@@ -767,7 +767,7 @@ size_t PendingPopupChoices()
 
 // ---- Pictures and diagnostics --------------------------------------------------------------------
 
-bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image& image,
+bool CaptureDialog(ADMDialogRef dialog, const std::string& path, platform::Image& image,
                    std::string& error)
 {
     HWND hwnd = nullptr;
@@ -780,8 +780,8 @@ bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image&
         }
         hwnd = it->second->hwnd;
     }
-    winlite::PumpMessages();
-    if (!winlite::CaptureWindow(hwnd, image)) {
+    platform::PumpMessages();
+    if (!platform::CaptureWindow(hwnd, image)) {
         error = "'" + path + "': the dialog has no window to take a picture of";
         return false;
     }
@@ -790,8 +790,8 @@ bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image&
 
 bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& error)
 {
-    winlite::Image image;
-    return CaptureDialog(dialog, path, image, error) && winlite::SaveImagePng(image, path, error);
+    platform::Image image;
+    return CaptureDialog(dialog, path, image, error) && platform::SaveImagePng(image, path, error);
 }
 
 size_t RefusedCalls()

@@ -1,4 +1,4 @@
-// The toolkit's winlite windows: a top-level window per dialog, a child window per item, their
+// The toolkit's windows: a top-level window per dialog, a child window per item, their
 // window procedures, and the calls from those procedures into the plug-in's procedures (init,
 // notification, draw, tracker).
 //
