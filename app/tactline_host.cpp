@@ -102,6 +102,7 @@ int main(int argc, char** argv)
 {
     // A write past a file-size limit fails as an error instead of ending the process.
     host::IgnoreFileSizeSignal();
+    host::platform::WriteStandardStreamsUnchanged();
     tactline::CommandLine options;
     options.plugins = TACTLINE_PLUGIN_DIR;
     std::string error;

@@ -3,7 +3,6 @@
 # scripts/windows-deps.sh cross-builds. Without those libraries only the plug-in is built.
 set(TACTLINE_WINDOWS_DEPS "${PROJECT_SOURCE_DIR}/build/windows-deps/prefix" CACHE PATH
     "The prefix that scripts/windows-deps.sh installs the Windows libraries into")
-set(TACTLINE_MINGW_LIB "/usr/${TACTLINE_MINGW_PREFIX}/lib")
 set(deps_lib "${TACTLINE_WINDOWS_DEPS}/lib")
 if(NOT EXISTS "${deps_lib}/libavformat.a" OR NOT EXISTS "${deps_lib}/libsndfile.a")
   message(STATUS "No Windows libraries in ${TACTLINE_WINDOWS_DEPS}: scripts/windows-deps.sh builds them")

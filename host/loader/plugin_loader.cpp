@@ -120,7 +120,8 @@ bool PluginSet::LoadFile(const std::filesystem::path& file)
         Skip(path, "cannot load it: " + error);
         return false;
     }
-    auto entry = reinterpret_cast<AEGP_PluginEntry>(GetProcAddress(plugin.module, plugin.info.entry.c_str()));
+    auto entry = reinterpret_cast<AEGP_PluginEntry>(
+        reinterpret_cast<void*>(GetProcAddress(plugin.module, plugin.info.entry.c_str())));
     if (!entry) {
         FreeLibrary(plugin.module);
         Skip(path, "it exports no entry function \"" + plugin.info.entry + "\"");

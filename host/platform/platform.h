@@ -78,6 +78,12 @@ ResourceStatus ReadPluginResource(const std::string& path, std::string_view type
 // host's are. Null with `error` set ("the file is not a module") when it cannot be loaded.
 HMODULE LoadPlugin(const std::string& path, std::string& error);
 
+// ---- Standard streams ----------------------------------------------------------------------------
+
+// Makes standard output and standard error write their bytes unchanged, so that a line ends in LF
+// on every target (the Windows C runtime would write CR LF).
+void WriteStandardStreamsUnchanged();
+
 // ---- Wave-out ------------------------------------------------------------------------------------
 
 enum class WaveBackend {

@@ -8,6 +8,8 @@
 // LoadLibraryExA and FindResourceExA.
 #include "host/platform/platform.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -178,7 +180,7 @@ std::string SystemMessage(DWORD code)
 }
 
 // Points every import of `module` that resolved to `original` at `replacement`.
-void RedirectImport(HMODULE module, FARPROC original, FARPROC replacement)
+void RedirectImport(HMODULE module, const void* original, const void* replacement)
 {
     if (!original) return;
     auto* base = reinterpret_cast<BYTE*>(module);
@@ -201,10 +203,10 @@ void RedirectImport(HMODULE module, FARPROC original, FARPROC replacement)
     }
 }
 
-FARPROC SystemFunction(const char* library, const char* name)
+const void* SystemFunction(const char* library, const char* name)
 {
     HMODULE module = GetModuleHandleA(library);
-    return module ? GetProcAddress(module, name) : nullptr;
+    return module ? reinterpret_cast<const void*>(GetProcAddress(module, name)) : nullptr;
 }
 
 // ---- Pictures ------------------------------------------------------------------------------------
@@ -495,14 +497,24 @@ HMODULE LoadPlugin(const std::string& path, std::string& error)
         return nullptr;
     }
     RedirectImport(module, SystemFunction("user32.dll", "MessageBoxA"),
-                   reinterpret_cast<FARPROC>(&AnswerMessageBox));
+                   reinterpret_cast<const void*>(&AnswerMessageBox));
     RedirectImport(module, SystemFunction("user32.dll", "TrackPopupMenuEx"),
-                   reinterpret_cast<FARPROC>(&AnswerPopupMenu));
+                   reinterpret_cast<const void*>(&AnswerPopupMenu));
     if (gWaveBackend == WaveBackend::None) {
         RedirectImport(module, SystemFunction("winmm.dll", "waveOutOpen"),
-                       reinterpret_cast<FARPROC>(&OpenNoWaveDevice));
+                       reinterpret_cast<const void*>(&OpenNoWaveDevice));
     }
     return module;
+}
+
+// ---- Standard streams ----------------------------------------------------------------------------
+
+void WriteStandardStreamsUnchanged()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 // ---- Wave-out ------------------------------------------------------------------------------------

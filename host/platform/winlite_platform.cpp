@@ -80,6 +80,9 @@ HMODULE LoadPlugin(const std::string& path, std::string& error)
     return module;
 }
 
+// Linux's streams write their bytes unchanged already.
+void WriteStandardStreamsUnchanged() {}
+
 bool ParseWaveBackend(std::string_view name, WaveBackend& backend)
 {
     winlite::WaveBackend parsed{};
