@@ -366,8 +366,7 @@ bool Describe(ADMDialogRef dialog, DialogState& state)
     }
     char title[512] = "";
     GetWindowTextA(hwnd, title, sizeof title);
-    RECT bounds{};
-    GetWindowRect(hwnd, &bounds);
+    const RECT bounds = DialogBounds(hwnd);
     const HWND focus = GetFocus();
     state = DialogState{};
     state.ref = dialog;
@@ -735,7 +734,7 @@ Outcome ResizeDialog(ADMDialogRef dialog, int width, int height)
         hwnd = d.hwnd;
     }
     if (!IsWindowVisible(hwnd)) return Outcome::Fail("the dialog is hidden");
-    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeDialogWindow(hwnd, width, height);
     return Outcome::Ok();
 }
 

@@ -298,6 +298,13 @@ void InvalidateItem(uintptr_t item);
 
 // Window classes (registered on first use) and the toolkit's window procedures.
 const char* DialogWindowClass();
+// A dialog's window is placed and sized by its client area, which is the dialog's extent: its
+// frame and title bar, where the window system draws them, lie around it.
+constexpr DWORD kDialogWindowStyle = WS_POPUP | WS_CAPTION;
+RECT DialogWindowRect(RECT client);           // the window rectangle around a client rectangle
+RECT DialogBounds(HWND hwnd);                 // the client area in screen coordinates
+void SizeDialogWindow(HWND hwnd, int width, int height);
+void MoveDialogWindow(HWND hwnd, int x, int y);  // the client area's top-left corner
 const char* ItemWindowClass();
 WNDPROC ItemWindowProcedure();
 

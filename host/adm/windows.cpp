@@ -341,6 +341,34 @@ const char* DialogWindowClass()
     return kDialogClass;
 }
 
+RECT DialogWindowRect(RECT client)
+{
+    AdjustWindowRectEx(&client, kDialogWindowStyle, FALSE, 0);
+    return client;
+}
+
+RECT DialogBounds(HWND hwnd)
+{
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+void SizeDialogWindow(HWND hwnd, int width, int height)
+{
+    const RECT outer = DialogWindowRect(RECT{0, 0, width, height});
+    SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MoveDialogWindow(HWND hwnd, int x, int y)
+{
+    const RECT outer = DialogWindowRect(RECT{x, y, x, y});
+    SetWindowPos(hwnd, nullptr, outer.left, outer.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 const char* ItemWindowClass()
 {
     RegisterClasses();

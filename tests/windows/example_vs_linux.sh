@@ -3,7 +3,8 @@
 # Linux host over winlite and by tactline-host.exe under Wine, each loading its own build of the
 # plug-in. What the plug-in computed and wrote must be the same bit for bit: the "Spectrum Data"
 # and "Output Data" blocks, the saved project with its keyframes, and the exported keyframe text;
-# and the transcripts must be the same lines.
+# the dialog as the toolkit describes it (its place and size, and every item's); and the
+# transcripts must be the same lines.
 #
 #   example_vs_linux.sh SOURCE_DIR LINUX_BUILD WINDOWS_BUILD WINE_SH PREFIX WORK
 #
@@ -52,7 +53,7 @@ done
 
 status=0
 for file in spectrum-data.bin output-data.bin saved-project.json drive-keyframes.txt \
-            position-keyframes.txt; do
+            position-keyframes.txt source-panel.json; do
   if cmp -s "$work/linux/out/example/$file" "$work/windows/out/example/$file"; then
     echo "same: $file ($(stat -c %s "$work/linux/out/example/$file") bytes)"
   else

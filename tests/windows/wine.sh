@@ -83,8 +83,37 @@ CONF
     [ $status -eq 0 ] || fail "wineboot -i failed with status $status creating $prefix (output in $prefix.log)"
     # The windows open inside one virtual desktop window of Wine's own rather than as top-level
     # windows of the display: without a window manager, Wine would wait on the display at every
-    # window it maps or moves.
-    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"Desktop"="Default"\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"Default"="1600x1200"\n' >"$prefix.desktop.reg"
+    # window it maps or moves. The desktop has the classic colour scheme, and "Arial" and
+    # "Arial Narrow" are the Liberation faces fontconfig gives winlite for them, so that pictures
+    # drawn here and by winlite differ only where the two implementations draw differently.
+    cat >"$prefix.desktop.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"Default"="1600x1200"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Arial"="Liberation Sans"
+"Arial Narrow"="Liberation Sans Narrow"
+
+[HKEY_CURRENT_USER\Control Panel\Colors]
+"ButtonFace"="212 208 200"
+"ButtonShadow"="128 128 128"
+"ButtonHilight"="255 255 255"
+"ButtonDkShadow"="64 64 64"
+"ButtonLight"="212 208 200"
+"ButtonText"="0 0 0"
+"GrayText"="128 128 128"
+"Window"="255 255 255"
+"WindowText"="0 0 0"
+"Hilight"="10 36 106"
+"HilightText"="255 255 255"
+"Menu"="212 208 200"
+"MenuText"="0 0 0"
+REG
     timeout -k 5 60 wine regedit /S "$prefix.desktop.reg" >>"$prefix.log" 2>&1 ||
       fail "regedit could not set up the virtual desktop in $prefix (output in $prefix.log)"
     # wineboot returns before the registry is written; the server writes it when it ends.
