@@ -4,9 +4,10 @@
 # plug-in. What the plug-in computed and wrote must be the same bit for bit: the "Spectrum Data"
 # and "Output Data" blocks, the saved project with its keyframes, and the exported keyframe text;
 # the dialog as the toolkit describes it (its place and size, and every item's); and the
-# transcripts must be the same lines.
+# transcripts must be the same lines. The snapshots, drawn by winlite and by the system's GDI, must
+# have the same sizes and nearly the same pixels (PICTURE_CHECK, a Windows program, compares them).
 #
-#   example_vs_linux.sh SOURCE_DIR LINUX_BUILD WINDOWS_BUILD WINE_SH PREFIX WORK
+#   example_vs_linux.sh SOURCE_DIR LINUX_BUILD WINDOWS_BUILD WINE_SH PREFIX WORK PICTURE_CHECK
 #
 # LINUX_BUILD is the default preset's build (its host, its plug-in and its beats tool), which
 # scripts/test.sh builds before the windows preset.
@@ -17,6 +18,7 @@ windows=$3
 wine_sh=$4
 prefix=$5
 work=$6
+picture_check=$7
 
 fail() {
   echo "FAILED: $*" >&2
@@ -68,4 +70,7 @@ if ! diff -u "$work/linux/transcript.txt" "$work/windows/transcript.txt" >&2; th
 else
   echo "same: the transcript ($(wc -l <"$work/linux/transcript.txt") lines)"
 fi
+"$wine_sh" "$prefix" run 60 "$picture_check" "$work/linux/out/example" "$work/windows/out/example" \
+  source-panel.png work-panel.png waveform-view.png painted-panel.png curve-editors.png \
+  stream-selection.png || status=1
 exit $status
