@@ -126,6 +126,10 @@ int main(int argc, char** argv)
     if (options.pipl) return ShowPipl(*options.pipl);
 
     host::platform::SetWaveBackend(options.audio);
+    if (!host::platform::CheckWindowSystem(error)) {
+        Complain(error);
+        return kExitUsage;
+    }
 
     host::Project project;
     // A live session shows a project that does not load in its window, with nothing to save.

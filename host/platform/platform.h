@@ -44,6 +44,10 @@ int ShowMessageBox(HWND owner, const std::string& text, const char* caption, UIN
 // left; never blocks. Returns how many messages and paints it delivered.
 int PumpMessages();
 
+// Whether windows can be opened at all: false, with `error` saying why, where the window system
+// has no display (Wine without an X display); winlite's headless windows always can.
+bool CheckWindowSystem(std::string& error);
+
 // ---- Pictures ------------------------------------------------------------------------------------
 
 struct Image {

@@ -364,6 +364,19 @@ int PumpMessages()
     return delivered;
 }
 
+bool CheckWindowSystem(std::string& error)
+{
+    // A window of a system class, never shown: creating it fails where there is no display.
+    HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (!probe) {
+        error = "no display to open windows on: the window system cannot create a window "
+                "(under Wine: DISPLAY names no X display)";
+        return false;
+    }
+    DestroyWindow(probe);
+    return true;
+}
+
 // ---- Pictures ------------------------------------------------------------------------------------
 
 bool CaptureWindow(HWND hwnd, Image& image)

@@ -35,6 +35,8 @@ int ShowMessageBox(HWND owner, const std::string& text, const char* caption, UIN
 
 int PumpMessages() { return winlite::PumpMessages(); }
 
+bool CheckWindowSystem(std::string&) { return true; }
+
 bool CaptureWindow(HWND hwnd, Image& image)
 {
     winlite::Image captured;
