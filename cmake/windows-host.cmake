@@ -11,17 +11,25 @@ endif()
 
 # The cross-built libraries under the names the Linux build finds them by; static, each before
 # the ones it uses.
+# Each LIBRARY is lib/libLIBRARY.a of the prefix; the other names are system libraries.
 function(tactline_windows_library name)
+  set(libraries "")
+  foreach(library ${ARGN})
+    if(EXISTS "${deps_lib}/lib${library}.a")
+      list(APPEND libraries "${deps_lib}/lib${library}.a")
+    else()
+      list(APPEND libraries ${library})
+    endif()
+  endforeach()
   add_library(${name} INTERFACE IMPORTED GLOBAL)
-  set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${TACTLINE_WINDOWS_DEPS}/include"
-                                           INTERFACE_LINK_LIBRARIES "${ARGN}")
+  set_target_properties(${name} PROPERTIES
+                        INTERFACE_INCLUDE_DIRECTORIES "${TACTLINE_WINDOWS_DEPS}/include"
+                        INTERFACE_LINK_LIBRARIES "${libraries}")
 endfunction()
-tactline_windows_library(PkgConfig::SNDFILE
-  "${deps_lib}/libsndfile.a;${deps_lib}/libvorbisenc.a;${deps_lib}/libvorbis.a;${deps_lib}/libFLAC.a;${deps_lib}/libopus.a;${deps_lib}/libogg.a;ssp")
-tactline_windows_library(PkgConfig::SOXR "${deps_lib}/libsoxr.a")
-tactline_windows_library(PNG::PNG "${deps_lib}/libpng16.a;${deps_lib}/libz.a")
-tactline_windows_library(PkgConfig::FFMPEG
-  "${deps_lib}/libavformat.a;${deps_lib}/libavcodec.a;${deps_lib}/libswresample.a;${deps_lib}/libavutil.a;bcrypt;ole32;user32")
+tactline_windows_library(PkgConfig::SNDFILE sndfile vorbisenc vorbis FLAC opus ogg ssp)
+tactline_windows_library(PkgConfig::SOXR soxr)
+tactline_windows_library(PNG::PNG png16 z)
+tactline_windows_library(PkgConfig::FFMPEG avformat avcodec swresample avutil bcrypt ole32 user32)
 # nlohmann-json is headers only: this machine's, seen through a folder of its own so that no other
 # header of /usr/include reaches the cross-compiler.
 set(json_include "${PROJECT_BINARY_DIR}/nlohmann-json-include")

@@ -51,7 +51,8 @@ done
    "$wine_sh" "$prefix" run 240 "$windows/app/tactline-host.exe" --plugins "$windows/plugins" \
      --project out/example/project.json "$source_dir/examples/beat/example.script" \
      >transcript.txt 2>errors.txt) ||
-  { grep -v "^ALSA lib" "$work/windows/errors.txt" >&2; fail "tactline-host.exe did not pass the example script under Wine"; }
+  { grep -v "^ALSA lib" "$work/windows/errors.txt" >&2
+    fail "tactline-host.exe did not pass the example script under Wine"; }
 
 status=0
 for file in spectrum-data.bin output-data.bin saved-project.json drive-keyframes.txt \

@@ -40,7 +40,8 @@ for run in "tactline-sdl-playback.script sdl-playback-mixed.wav 1" \
      TACTLINE_WAVE_FILE="$work/$name-%c.raw" "$wine_sh" "$prefix" run 120 \
        "$windows/app/tactline-host.exe" --plugins "$windows/plugins" --project beat-project.json \
        "$source_dir/tests/scripts/$script" >"$name.transcript" 2>"$name.errors") ||
-    { grep -v "^ALSA lib" "$work/$name.errors" >&2; fail "tactline-host.exe did not pass $script under Wine"; }
+    { grep -v "^ALSA lib" "$work/$name.errors" >&2
+      fail "tactline-host.exe did not pass $script under Wine"; }
   (cd "$work" && "$check" "$name-$channels.raw" "$rendering" 0 132300) || status=1
 done
 exit $status

@@ -64,7 +64,8 @@ case $action in
     [ -s "$prefix.display" ] || fail "Xvfb did not start a display for $prefix"
     export DISPLAY=":$(head -n1 "$prefix.display")"
     alsa_conf=/usr/share/alsa/alsa.conf
-    [ -f "$alsa_conf" ] || fail "ALSA's configuration $alsa_conf is missing (scripts/setup.sh installs Wine, which needs it)"
+    [ -f "$alsa_conf" ] ||
+      fail "ALSA's configuration $alsa_conf is missing (scripts/setup.sh installs Wine, which needs it)"
     cat >"$prefix.asound.conf" <<CONF
 <$alsa_conf>
 pcm.!default {
