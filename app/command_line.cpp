@@ -115,7 +115,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& options, std::string& 
             options.pluginsGiven = true;
             break;
         case kAudio:
-            if (!winlite::ParseWaveBackend(value, options.audio)) {
+            if (!host::platform::ParseWaveBackend(value, options.audio)) {
                 error = "--audio must be virtual, sdl or none, not \"" + value + "\"";
                 return false;
             }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace tactline {
 
@@ -23,7 +23,7 @@ struct CommandLine {
     std::optional<std::string> project;
     std::string plugins;
     bool pluginsGiven = false;
-    winlite::WaveBackend audio = winlite::WaveBackend::Virtual;
+    host::platform::WaveBackend audio = host::platform::WaveBackend::Virtual;
     std::vector<std::string> failures;
     std::optional<uint64_t> memoryLimit;
     std::optional<std::string> transcript;

@@ -1,5 +1,5 @@
 // The dialog commands. Dialogs are found by title (then by name) and items by id or text through
-// host/adm/drive.h, whose helpers also send the input: plain winlite messages to the item windows,
+// host/adm/drive.h, whose helpers also send the input: plain window messages to the item windows,
 // so that a window procedure a plug-in placed in front of an item sees them first. What a person
 // could not do (a hidden or disabled item, an entry that is not in the list) is a script error.
 // After every input the window messages are pumped, so that paints and posted messages arrive
@@ -24,7 +24,7 @@
 #include "host/project/atomic_file.h"
 #include "sdk/adm.h"
 #include "sdk/win32.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace tactline {
 
@@ -32,7 +32,7 @@ namespace {
 
 namespace adm = host::adm;
 
-std::string Quoted(std::string_view text) { return "\"" + winlite::EscapeTranscriptText(text) + "\""; }
+std::string Quoted(std::string_view text) { return "\"" + host::platform::EscapeTranscriptText(text) + "\""; }
 
 std::string FormatNumber(double value)
 {
@@ -190,7 +190,7 @@ const adm::EntryState* ChosenEntry(const adm::ItemState& item)
 Outcome Delivered(const Args& args, const adm::Outcome& outcome)
 {
     if (!outcome) Fail(args, outcome.error);
-    winlite::PumpMessages();
+    host::platform::PumpMessages();
     return Outcome::Ok();
 }
 
@@ -361,7 +361,7 @@ Outcome Tree(ScriptContext&, const Args& args)
 
 Outcome PopupAnswer(ScriptContext&, const Args& args)
 {
-    winlite::QueueMenuAnswer(static_cast<UINT>(args.Integer(0, "the menu item id", 0, UINT32_MAX)));
+    host::platform::QueueMenuAnswer(static_cast<UINT>(args.Integer(0, "the menu item id", 0, UINT32_MAX)));
     return Outcome::Ok();
 }
 
@@ -372,10 +372,10 @@ Outcome Snapshot(ScriptContext&, const Args& args)
     const ADMDialogRef dialog = FindDialogArg(args, 0);
     // Written as every file the host writes, so a link, a read-only file or a device is safe.
     std::string error;
-    winlite::Image image;
+    host::platform::Image image;
     std::string png;
     if (!adm::CaptureDialog(dialog, args.Text(1), image, error) ||
-        !winlite::EncodeImagePng(image, args.Text(1), png, error) ||
+        !host::platform::EncodeImagePng(image, args.Text(1), png, error) ||
         !host::WriteFileAtomically(args.Text(1), png, error)) {
         Fail(args, error);
     }

@@ -19,7 +19,7 @@
 #include "host/project/project_file.h"
 #include "host/project/regular_file.h"
 #include "sdk/win32.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace tactline {
 
@@ -28,12 +28,12 @@ void Quit(ScriptContext& context)
     if (context.plugins.quit()) return;
     context.plugins.Quit();
     for (const std::string& line : context.host.LeakLines()) {
-        winlite::AppendTranscript(line);
+        host::platform::AppendTranscript(line);
         context.warn(line);
     }
 }
 
-std::string Quoted(std::string_view text) { return "\"" + winlite::EscapeTranscriptText(text) + "\""; }
+std::string Quoted(std::string_view text) { return "\"" + host::platform::EscapeTranscriptText(text) + "\""; }
 
 const host::Item& FindItemNamed(host::Project& project, const std::string& name, std::string_view command)
 {
@@ -48,7 +48,7 @@ namespace {
 std::string TranscriptListing()
 {
     std::string text = "the transcript so far:";
-    const std::vector<std::string> lines = winlite::Transcript();
+    const std::vector<std::string> lines = host::platform::Transcript();
     if (lines.empty()) text += " (empty)";
     for (const std::string& line : lines) text += "\n  " + line;
     return text;
@@ -398,7 +398,7 @@ Outcome Wait(ScriptContext&, const Args& args)
     const int64_t ms = args.Integer(0, "the time", 0, 3600000);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     do {
-        winlite::PumpMessages();
+        host::platform::PumpMessages();
         if (std::chrono::steady_clock::now() >= end) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (true);
@@ -408,20 +408,20 @@ Outcome Wait(ScriptContext&, const Args& args)
 Outcome Answer(ScriptContext&, const Args& args)
 {
     static const int kAnswers[] = {IDOK, IDYES, IDNO, IDCANCEL};
-    winlite::QueueMessageBoxAnswer(kAnswers[args.Choice(0, "the answer", {"ok", "yes", "no", "cancel"})]);
+    host::platform::QueueMessageBoxAnswer(kAnswers[args.Choice(0, "the answer", {"ok", "yes", "no", "cancel"})]);
     return Outcome::Ok();
 }
 
 Outcome AnswerMenu(ScriptContext&, const Args& args)
 {
-    winlite::QueueMenuAnswer(static_cast<UINT>(args.Integer(0, "the menu item id", 0, UINT32_MAX)));
+    host::platform::QueueMenuAnswer(static_cast<UINT>(args.Integer(0, "the menu item id", 0, UINT32_MAX)));
     return Outcome::Ok();
 }
 
 Outcome ExpectTranscript(ScriptContext&, const Args& args)
 {
     const std::string& text = args.Text(0);
-    for (const std::string& line : winlite::Transcript()) {
+    for (const std::string& line : host::platform::Transcript()) {
         if (line.find(text) != std::string::npos) return Outcome::Ok();
     }
     return Outcome::Failed("expect-transcript: no transcript line contains " + Quoted(text) + "; " +
@@ -431,7 +431,7 @@ Outcome ExpectTranscript(ScriptContext&, const Args& args)
 Outcome ExpectNoTranscript(ScriptContext&, const Args& args)
 {
     const std::string& text = args.Text(0);
-    for (const std::string& line : winlite::Transcript()) {
+    for (const std::string& line : host::platform::Transcript()) {
         if (line.find(text) != std::string::npos) {
             return Outcome::Failed("expect-no-transcript: the line `" + line + "` contains " +
                                    Quoted(text) + "; " + TranscriptListing());
@@ -493,7 +493,7 @@ void AddHostCommands(CommandTable& table)
     table.Add({"wait-until", "wait-until MS COMMAND ARGUMENT...", 2, 64,
                [&table](ScriptContext& context, const Args& args) {
                    return WaitUntil(table, context, args, [](int ms) {
-                       winlite::PumpMessages();
+                       host::platform::PumpMessages();
                        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                    });
                }});

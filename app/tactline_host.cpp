@@ -31,7 +31,7 @@
 #include "host/project/project.h"
 #include "host/project/project_file.h"
 #include "host/project/regular_file.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 #ifndef TACTLINE_PLUGIN_DIR
 #define TACTLINE_PLUGIN_DIR "plugins"
@@ -102,6 +102,7 @@ int main(int argc, char** argv)
 {
     // A write past a file-size limit fails as an error instead of ending the process.
     host::IgnoreFileSizeSignal();
+    host::platform::WriteStandardStreamsUnchanged();
     tactline::CommandLine options;
     options.plugins = TACTLINE_PLUGIN_DIR;
     std::string error;
@@ -124,7 +125,11 @@ int main(int argc, char** argv)
     }
     if (options.pipl) return ShowPipl(*options.pipl);
 
-    winlite::SetWaveBackend(options.audio);
+    host::platform::SetWaveBackend(options.audio);
+    if (!host::platform::CheckWindowSystem(error)) {
+        Complain(error);
+        return kExitUsage;
+    }
 
     host::Project project;
     // A live session shows a project that does not load in its window, with nothing to save.
@@ -185,16 +190,16 @@ int main(int argc, char** argv)
         commands.insert(commands.end(), parsed.begin(), parsed.end());
     }
 
-    winlite::ClearTranscript();
+    host::platform::ClearTranscript();
     if (!options.transcript) {
         // Standard output carries a script's "-" output alone; the transcript then goes to stderr.
         if (tactline::WritesStandardOutput(commands)) {
-            winlite::SetTranscriptListener([](const std::string& line) {
+            host::platform::SetTranscriptListener([](const std::string& line) {
                 std::fprintf(stderr, "%s\n", line.c_str());
                 std::fflush(stderr);
             });
         } else {
-            winlite::SetTranscriptListener(PrintLine);
+            host::platform::SetTranscriptListener(PrintLine);
         }
     }
 
@@ -229,11 +234,11 @@ int main(int argc, char** argv)
         tactline::Quit(context);
     }
     live.reset();
-    winlite::SetTranscriptListener({});
+    host::platform::SetTranscriptListener({});
 
     if (options.transcript) {
         std::string text;
-        for (const std::string& line : winlite::Transcript()) text += line + "\n";
+        for (const std::string& line : host::platform::Transcript()) text += line + "\n";
         if (!host::WriteFileAtomically(*options.transcript, text, error)) {
             Complain(error);
             return kExitUsage;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries of the Windows host from Debian's source packages: zlib, libpng, libogg,
 # libvorbis, libflac, libopus (which libsndfile needs for its Ogg, Vorbis and FLAC codecs), libsndfile
-# and libsoxr, as static libraries for 32-bit Windows, with the toolchain of the windows preset.
+# libsoxr and FFmpeg's libavformat, libavcodec, libswresample and libavutil (for the sound of .mp4,
+# .mkv and MP3 files), as static libraries for 32-bit Windows, with the toolchain of the windows preset.
 #
 #   scripts/windows-deps.sh [DIR]     (default: build/windows-deps)
 #
@@ -31,6 +32,7 @@ libraries=(
   "opus 1.3.1-3 opus"
   "libsndfile 1.2.0-1+deb12u1 libsndfile"
   "libsoxr 0.1.3-4 libsoxr"
+  "ffmpeg 7:5.1.9-0+deb12u1 ffmpeg"
 )
 
 # The CMake options of each library beyond the common ones: static, no programs, tests or docs.
@@ -97,6 +99,23 @@ for entry in "${libraries[@]}"; do
        "$src/configure" --host=$triple --prefix="$prefix" --disable-shared --enable-static \
          --disable-doc --disable-extra-programs CC=$triple-gcc-posix \
          CFLAGS="-O2 -msse2 -mfpmath=sse -mstackrealign" >"$build.log" 2>&1 &&
+       make -j "$jobs" >>"$build.log" 2>&1 && make install >>"$build.log" 2>&1) ||
+      fail "building $name failed (log: $build.log)"
+  elif [ "$name" = ffmpeg ]; then
+    # Only what the host decodes sound with: local files, the containers that carry AAC, MP3, Opus
+    # and Vorbis, their decoders and the resampler; no programs, devices, filters or video
+    # scaling, nothing found on this machine (--disable-autodetect), and C code only (no nasm).
+    mkdir -p "$build"
+    (cd "$build" &&
+       "$src/configure" --prefix="$prefix" --enable-cross-compile --target-os=mingw32 --arch=x86 \
+         --cross-prefix=$triple- --cc=$triple-gcc-posix --cxx=$triple-g++-posix \
+         --extra-cflags="-msse2 -mfpmath=sse -mstackrealign" --enable-static --disable-shared \
+         --disable-debug --disable-everything --disable-autodetect --disable-programs --disable-doc \
+         --disable-network --disable-avdevice --disable-avfilter --disable-swscale \
+         --disable-postproc --disable-x86asm --enable-swresample --enable-protocol=file \
+         --enable-demuxer=mov,matroska,mp3,ogg,aac \
+         --enable-decoder=aac,mp3float,mp3,opus,vorbis,flac,alac \
+         --enable-parser=aac,mpegaudio,opus,vorbis,flac >"$build.log" 2>&1 &&
        make -j "$jobs" >>"$build.log" 2>&1 && make install >>"$build.log" 2>&1) ||
       fail "building $name failed (log: $build.log)"
   else

@@ -361,6 +361,9 @@ HWND WINAPI SetActiveWindow(HWND hwnd);
 HWND WINAPI GetActiveWindow(void);
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point);
 BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point);
+// The window rectangle whose client area is `rect`; windows have no non-client area here, so
+// `rect` stays as it is.
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 // The direct child of `parent` whose rectangle holds the client point (hidden children included),
 // `parent` itself when none does, null when the point lies outside `parent`.
 HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point);

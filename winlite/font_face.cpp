@@ -1,9 +1,11 @@
 // Font resolution (fontconfig), loading and sizing (FreeType) and monochrome glyph rendering.
 //
 // Sizing follows what CreateFontA does with a TrueType font:
-// - height > 0 asks for a cell height: the em is scaled so that the Windows ascent plus descent
-//   of the face (OS/2 usWinAscent + usWinDescent) spans `height` pixels;
-// - height < 0 asks for an em of -height pixels; 0 gives an em of 11 pixels (8 points at 96 dpi);
+// - height > 0 asks for a cell height: the em is the whole number of pixels nearest to the one at
+//   which the Windows ascent plus descent of the face (OS/2 usWinAscent + usWinDescent) spans
+//   `height` pixels, one less when that em's cell would round to more than `height` (as Wine's
+//   engine picks it: a 13-pixel cell of Liberation Sans Narrow is an 11-pixel em with a 12-pixel cell);
+// - height < 0 asks for an em of -height pixels; 0 is a cell of 16 pixels;
 // - width > 0 asks for an average character width: the face's average width is scaled to `width`
 //   pixels, stretching or narrowing the glyphs horizontally; width 0 keeps the face's proportions.
 //   The average width is the weighted average advance of 'a' to 'z' and the space, with the
@@ -13,8 +15,8 @@
 //   from its OS/2 table, because newer tables (Liberation's among them) average over all glyphs,
 //   which would draw the same request noticeably narrower than Windows does.
 // The em is limited to 1..1000 pixels either way. FreeType may round the em to whole pixels for
-// hinting; ascent, descent and the average width are read from the scale it finally uses, except
-// that a positive height is kept exactly as the cell height.
+// hinting; ascent, descent and the average width are read from the scale it finally uses, the
+// ascent and the descent each rounded to whole pixels.
 #include "winlite/font_face.h"
 
 #include <fontconfig/fontconfig.h>
@@ -28,7 +30,6 @@
 namespace winlite::detail {
 namespace {
 
-constexpr double kDefaultEm = 11.0;
 constexpr double kMaxEm = 1000.0;
 
 // FreeType and fontconfig, initialised once. One FT_Library serves all faces; FreeType wants
@@ -188,11 +189,18 @@ std::shared_ptr<FontFace> FontFace::Open(const FontRequest& request, std::string
     }
     const double averageUnits = AverageCharWidthUnits(face);
 
-    double wantedEm = kDefaultEm;
-    if (request.height > 0) {
-        wantedEm = request.height * units / (winAscent + winDescent);
-    } else if (request.height < 0) {
-        wantedEm = -static_cast<double>(request.height);
+    double wantedEm = 0;
+    // A height of 0 is a 16-pixel cell, as Wine's engine takes it.
+    const int height = request.height == 0 ? 16 : request.height;
+    if (height > 0) {
+        // A whole em, the nearest to the one whose cell is `height`, one less when that rounds to
+        // a cell taller than asked for.
+        const double cellUnits = winAscent + winDescent;
+        double ppem = std::round(height * units / cellUnits);
+        if (ppem > 1 && std::round(cellUnits * ppem / units) > height) ppem -= 1;
+        wantedEm = ppem;
+    } else {
+        wantedEm = -static_cast<double>(height);
     }
     const double em = std::clamp(wantedEm, 1.0, kMaxEm);
     double xEm = em;
@@ -204,15 +212,15 @@ std::shared_ptr<FontFace> FontFace::Open(const FontRequest& request, std::string
         return nullptr;
     }
 
-    // The scales FreeType settled on, in pixels per font unit.
-    const double yScale = static_cast<double>(face->size->metrics.y_scale) / 65536.0 / 64.0;
+    // The ascent and the descent each scaled on their own at the scale FreeType settled on and
+    // rounded to whole pixels, as Wine's font engine does; the cell is their sum.
+    const FT_Fixed yScale = face->size->metrics.y_scale;
+    const auto scaleY = [yScale](double fontUnits) {
+        return static_cast<int>((FT_MulFix(static_cast<FT_Long>(fontUnits), yScale) + 32) >> 6);
+    };
     const double xScale = static_cast<double>(face->size->metrics.x_scale) / 65536.0 / 64.0;
-    font->ascent_ = static_cast<int>(std::lround(winAscent * yScale));
-    const bool heightKept = request.height > 0 && em == wantedEm;
-    const int cell = heightKept ? request.height
-                                : static_cast<int>(std::lround((winAscent + winDescent) * yScale));
-    font->ascent_ = std::min(font->ascent_, cell);
-    font->descent_ = cell - font->ascent_;
+    font->ascent_ = scaleY(winAscent);
+    font->descent_ = scaleY(winDescent);
     font->averageWidth_ = std::max(1, static_cast<int>(std::lround(averageUnits * xScale)));
     return font;
 }

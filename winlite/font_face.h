@@ -28,7 +28,7 @@ union NeverDestroyed {
 // What CreateFontA asks for. Escapement, orientation, character set, precisions, quality and pitch
 // do not change what is drawn.
 struct FontRequest {
-    int height = 0;  // > 0 cell height (ascent + descent), < 0 em height, 0 the default em of 11
+    int height = 0;  // > 0 cell height (ascent + descent), < 0 em height, 0 a 16-pixel cell
     int width = 0;   // > 0 average character width, 0 keeps the face's own proportions
     int weight = FW_NORMAL;
     bool italic = false;

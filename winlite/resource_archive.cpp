@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <vector>
 
 namespace winlite {
 
@@ -313,25 +314,34 @@ bool ParseResourceArchive(std::vector<uint8_t> bytes, std::string_view source,
 const ResourceEntry* FindResourceEntry(const ResourceArchive& archive, const ResourceId& type,
                                        const ResourceId& name, uint16_t language)
 {
-    const ResourceEntry* first = nullptr;
+    std::vector<const ResourceEntry*> matching;
     for (const ResourceEntry& e : archive.entries) {
-        if (!e.type.Matches(type) || !e.name.Matches(name)) {
-            continue;
-        }
-        if (language != 0) {
-            if (e.language == language) {
-                return &e;
-            }
-            continue;
-        }
-        if (e.language == kPreferredLanguage) {
-            return &e;
-        }
-        if (first == nullptr) {
-            first = &e;
-        }
+        if (e.type.Matches(type) && e.name.Matches(name)) matching.push_back(&e);
     }
-    return first;
+    auto inLanguage = [&](uint16_t wanted) -> const ResourceEntry* {
+        for (const ResourceEntry* e : matching) {
+            if (e->language == wanted) return e;
+        }
+        return nullptr;
+    };
+    constexpr uint16_t kPrimaryMask = 0x03FF;  // PRIMARYLANGID; the sublanguage is the rest
+    const bool neutral = (language & kPrimaryMask) == 0;
+    const uint16_t order[] = {
+        neutral ? uint16_t{0} : language,
+        neutral ? uint16_t{0x0400} : static_cast<uint16_t>(language & kPrimaryMask),
+        neutral ? uint16_t{0x0800} : uint16_t{0},
+        neutral ? kPreferredLanguage : uint16_t{0x0400},
+        neutral ? static_cast<uint16_t>(kPreferredLanguage & kPrimaryMask) : uint16_t{0x0800},
+    };
+    for (uint16_t wanted : order) {
+        if (const ResourceEntry* e = inLanguage(wanted)) return e;
+    }
+    if (!neutral) return nullptr;
+    const ResourceEntry* lowest = nullptr;
+    for (const ResourceEntry* e : matching) {
+        if (!lowest || e->language < lowest->language) lowest = e;
+    }
+    return lowest;
 }
 
 }  // namespace winlite

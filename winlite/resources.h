@@ -67,8 +67,15 @@ bool BuildResourceArchive(std::span<const ResourceInput> inputs, std::vector<uin
 bool ParseResourceArchive(std::vector<uint8_t> bytes, std::string_view source,
                           ResourceArchive& out, std::string& error);
 
-// The entry of the given type and name in `language`; with `language` 0, the entry in
-// kPreferredLanguage if there is one, else the first in archive order. Null when none matches.
+// The entry of the given type and name that the Win32 resource loader finds for `language`, trying
+// languages in the order Wine's loader does:
+// - a language (its primary language not LANG_NEUTRAL): exactly `language`, then its primary
+//   language with SUBLANG_NEUTRAL, then the neutral languages (0, 0x0400, 0x0800); never another
+//   language, so a German-only resource is not found for 1033;
+// - a neutral language (0, or 0x0400 or 0x0800 as FindResourceA's callers pass them): the neutral
+//   languages, then kPreferredLanguage and its primary language with SUBLANG_NEUTRAL, then the
+//   entry of the lowest language id.
+// Null when none matches.
 const ResourceEntry* FindResourceEntry(const ResourceArchive& archive, const ResourceId& type,
                                        const ResourceId& name, uint16_t language);
 

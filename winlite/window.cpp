@@ -525,6 +525,11 @@ HWND WINAPI GetParent(HWND hwnd)
     return (w->style & WS_POPUP) ? w->owner : nullptr;
 }
 
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD)
+{
+    return rect ? TRUE : FALSE;
+}
+
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point)
 {
     if (!point) return FALSE;

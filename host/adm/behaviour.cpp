@@ -1,12 +1,12 @@
 // The standard behaviour of each item kind under the mouse and the keys: what the default tracking
 // does with a tracker event. Every function here runs without the toolkit's mutex on entry, takes
-// it to read and change the item, and lets it go before notifying or calling into winlite.
+// it to read and change the item, and lets it go before notifying or calling into the window system.
 #include <algorithm>
 #include <cmath>
 
 #include "host/adm/live.h"
 #include "host/adm/state.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace host::adm::detail {
 
@@ -501,7 +501,7 @@ void OpenPopup(uintptr_t handle)
         const auto& entries = item->list->entries;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (i) line += '|';
-            line += winlite::EscapeTranscriptText(entries[i]->text);
+            line += platform::EscapeTranscriptText(entries[i]->text);
         }
         line += "\" -> ";
         auto& queue = State().popupChoices;
@@ -519,7 +519,7 @@ void OpenPopup(uintptr_t handle)
                 for (size_t i = 0; i < entries.size() && index < 0; ++i) {
                     if (entries[i]->text == text) index = static_cast<long>(i);
                 }
-                if (index < 0) line += "none (no entry \"" + winlite::EscapeTranscriptText(text) + "\")";
+                if (index < 0) line += "none (no entry \"" + platform::EscapeTranscriptText(text) + "\")";
             }
             if (index >= 0) {
                 chosen = entries[static_cast<size_t>(index)]->handle;
@@ -529,7 +529,7 @@ void OpenPopup(uintptr_t handle)
         }
     }
     if (askPerson) ChooseLive(handle, line, chosen);
-    winlite::AppendTranscript(line);
+    platform::AppendTranscript(line);
     if (!chosen) return;
     InvalidateItem(handle);
     NotifyItem(handle, kADMUserChangedNotifier);

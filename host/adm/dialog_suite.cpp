@@ -1,4 +1,4 @@
-// "ADM Dialog Suite" 5: dialogs as winlite top-level windows.
+// "ADM Dialog Suite" 5: dialogs as top-level windows.
 #include <algorithm>
 
 #include "host/adm/state.h"
@@ -44,8 +44,10 @@ ADMDialogRef Create(const char* name, ADMInt32 id, ADMInt32 style, ADMDialogInit
         tk.dialogByHandle[handle] = d.get();
         tk.dialogs.push_back(std::move(d));
     }
-    HWND hwnd = CreateWindowExA(0, windowClass, name ? name : "", WS_POPUP | WS_CAPTION, x, y,
-                                kDefaultWidth, kDefaultHeight, nullptr, nullptr, nullptr, nullptr);
+    const RECT outer = DialogWindowRect(RECT{x, y, x + kDefaultWidth, y + kDefaultHeight});
+    HWND hwnd = CreateWindowExA(0, windowClass, name ? name : "", kDialogWindowStyle, outer.left,
+                                outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                                nullptr, nullptr, nullptr, nullptr);
     {
         auto lock = Lock();
         Dialog* d = FindDialogLocked(handle, "ADM Dialog Suite.Create");
@@ -151,14 +153,12 @@ void Size(ADMDialogRef ref, ADMInt32 width, ADMInt32 height)
         hwnd = d->hwnd;
         ClampDialogSizeLocked(*d, width, height);
     }
-    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeDialogWindow(hwnd, width, height);
 }
 
 void Move(ADMDialogRef ref, ADMInt32 x, ADMInt32 y)
 {
-    if (HWND hwnd = WindowOf(ref, "ADM Dialog Suite.Move")) {
-        SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    if (HWND hwnd = WindowOf(ref, "ADM Dialog Suite.Move")) MoveDialogWindow(hwnd, x, y);
 }
 
 void ToAdmRect(const RECT& r, ADMRect* out)
@@ -176,7 +176,7 @@ void GetLocalRect(ADMDialogRef ref, ADMRect* rect)
 void GetBoundsRect(ADMDialogRef ref, ADMRect* rect)
 {
     RECT r{};
-    if (HWND hwnd = WindowOf(ref, "ADM Dialog Suite.GetBoundsRect")) GetWindowRect(hwnd, &r);
+    if (HWND hwnd = WindowOf(ref, "ADM Dialog Suite.GetBoundsRect")) r = DialogBounds(hwnd);
     ToAdmRect(r, rect);
 }
 

@@ -9,7 +9,7 @@
 
 #include "host/adm/state.h"
 #include "host/adm/suites.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace host::adm {
 
@@ -19,7 +19,7 @@ namespace {
 
 std::string Quote(std::string_view text)
 {
-    return "\"" + winlite::EscapeTranscriptText(text) + "\"";
+    return "\"" + platform::EscapeTranscriptText(text) + "\"";
 }
 
 // How an outcome names an item: its id and kind.
@@ -366,8 +366,7 @@ bool Describe(ADMDialogRef dialog, DialogState& state)
     }
     char title[512] = "";
     GetWindowTextA(hwnd, title, sizeof title);
-    RECT bounds{};
-    GetWindowRect(hwnd, &bounds);
+    const RECT bounds = DialogBounds(hwnd);
     const HWND focus = GetFocus();
     state = DialogState{};
     state.ref = dialog;
@@ -745,7 +744,7 @@ Outcome ResizeDialog(ADMDialogRef dialog, int width, int height)
         hwnd = d.hwnd;
     }
     if (!IsWindowVisible(hwnd)) return Outcome::Fail("the dialog is hidden");
-    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeDialogWindow(hwnd, width, height);
     return Outcome::Ok();
 }
 
@@ -777,7 +776,7 @@ size_t PendingPopupChoices()
 
 // ---- Pictures and diagnostics --------------------------------------------------------------------
 
-bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image& image,
+bool CaptureDialog(ADMDialogRef dialog, const std::string& path, platform::Image& image,
                    std::string& error)
 {
     HWND hwnd = nullptr;
@@ -790,8 +789,8 @@ bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image&
         }
         hwnd = it->second->hwnd;
     }
-    winlite::PumpMessages();
-    if (!winlite::CaptureWindow(hwnd, image)) {
+    platform::PumpMessages();
+    if (!platform::CaptureWindow(hwnd, image)) {
         error = "'" + path + "': the dialog has no window to take a picture of";
         return false;
     }
@@ -800,8 +799,8 @@ bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image&
 
 bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& error)
 {
-    winlite::Image image;
-    return CaptureDialog(dialog, path, image, error) && winlite::SaveImagePng(image, path, error);
+    platform::Image image;
+    return CaptureDialog(dialog, path, image, error) && platform::SaveImagePng(image, path, error);
 }
 
 size_t RefusedCalls()

@@ -1,5 +1,5 @@
 // Driving the dialog toolkit as a person would, for tests and the host's script runner: finding
-// dialogs and items, describing them, and mouse, key and popup input sent as plain winlite messages
+// dialogs and items, describing them, and mouse, key and popup input sent as plain window messages
 // to the item windows (so that window procedures a plug-in placed in front of an item's see them
 // first). Everything here runs on the user-interface thread.
 //
@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/adm.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace host::adm {
 
@@ -179,7 +179,7 @@ size_t PendingPopupChoices();
 bool SnapshotDialog(ADMDialogRef dialog, const std::string& path, std::string& error);
 // Paints what is due and takes the dialog's picture as SnapshotDialog would write it; `path` only
 // names the picture in the error.
-bool CaptureDialog(ADMDialogRef dialog, const std::string& path, winlite::Image& image,
+bool CaptureDialog(ADMDialogRef dialog, const std::string& path, platform::Image& image,
                    std::string& error);
 
 // Calls refused for a null, dead or wrong handle (or an unknown item kind) since the start, and the

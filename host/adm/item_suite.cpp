@@ -1,4 +1,4 @@
-// "ADM Item Suite" 5: items as winlite child windows of their dialog's window.
+// "ADM Item Suite" 5: items as child windows of their dialog's window.
 #include <algorithm>
 #include <cmath>
 

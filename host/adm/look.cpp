@@ -1,4 +1,4 @@
-// The standard look of every item kind, drawn with winlite's GDI in the colours of classic dialogs.
+// The standard look of every item kind, drawn with GDI in the colours of classic dialogs.
 // A look is drawn from a copy of the item's state taken under the toolkit's mutex, so that drawing
 // (which may take a while) never holds it. docs/adm.md shows and describes each look.
 #include <algorithm>

@@ -2,8 +2,8 @@
 //
 // Every record lives in one Toolkit and is guarded by its one mutex: the playback thread of a
 // plug-in relabels and invalidates items while the user-interface thread paints them. The mutex is
-// never held while a procedure of the plug-in runs, nor across a winlite call that sends a message
-// (ShowWindow, SetWindowPos, SetFocus, DestroyWindow, ...): those call back into the toolkit's
+// never held while a procedure of the plug-in runs, nor across a window-system call that sends a
+// message (ShowWindow, SetWindowPos, SetFocus, DestroyWindow, ...): those call back into the toolkit's
 // window procedures, which take the mutex themselves. Code that calls out therefore keeps handles,
 // not pointers, and looks the record up again afterwards; the record may be gone by then.
 //
@@ -297,7 +297,7 @@ using ScopedNotifier = Scoped<NotifierRecord, &Toolkit::notifiers>;
 using ScopedTracker = Scoped<TrackerRecord, &Toolkit::trackers>;
 using ScopedDrawer = Scoped<DrawerRecord, &Toolkit::drawers>;
 
-// ---- Calls into the plug-in and into winlite (never with the mutex held) --------------------------
+// ---- Calls into the plug-in and into the window system (never with the mutex held) ----------
 
 // Runs the item's notification procedure (or the default handling) with a notifier of `type`.
 void NotifyItem(uintptr_t item, const char* type);
@@ -309,6 +309,13 @@ void InvalidateItem(uintptr_t item);
 
 // Window classes (registered on first use) and the toolkit's window procedures.
 const char* DialogWindowClass();
+// A dialog's window is placed and sized by its client area, which is the dialog's extent: its
+// frame and title bar, where the window system draws them, lie around it.
+constexpr DWORD kDialogWindowStyle = WS_POPUP | WS_CAPTION;
+RECT DialogWindowRect(RECT client);           // the window rectangle around a client rectangle
+RECT DialogBounds(HWND hwnd);                 // the client area in screen coordinates
+void SizeDialogWindow(HWND hwnd, int width, int height);
+void MoveDialogWindow(HWND hwnd, int x, int y);  // the client area's top-left corner
 const char* ItemWindowClass();
 WNDPROC ItemWindowProcedure();
 

@@ -4,7 +4,7 @@
 
 #include "host/adm/suites.h"
 #include "host/adm/toolkit.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace host::adm::detail {
 
@@ -30,12 +30,12 @@ constexpr ADMInt32 kToolkitVersion = 8;
 
 void MessageAlert(const char* text)
 {
-    winlite::AppendTranscript("alert \"" + winlite::EscapeTranscriptText(text ? text : "") + "\"");
+    platform::AppendTranscript("alert \"" + platform::EscapeTranscriptText(text ? text : "") + "\"");
 }
 
 void Beep()
 {
-    winlite::AppendTranscript("alert");
+    platform::AppendTranscript("alert");
 }
 
 void EnableToolTips(ADMBoolean enable)

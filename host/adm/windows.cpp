@@ -1,4 +1,4 @@
-// The toolkit's winlite windows: a top-level window per dialog, a child window per item, their
+// The toolkit's windows: a top-level window per dialog, a child window per item, their
 // window procedures, and the calls from those procedures into the plug-in's procedures (init,
 // notification, draw, tracker).
 //
@@ -339,6 +339,34 @@ const char* DialogWindowClass()
 {
     RegisterClasses();
     return kDialogClass;
+}
+
+RECT DialogWindowRect(RECT client)
+{
+    AdjustWindowRectEx(&client, kDialogWindowStyle, FALSE, 0);
+    return client;
+}
+
+RECT DialogBounds(HWND hwnd)
+{
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+void SizeDialogWindow(HWND hwnd, int width, int height)
+{
+    const RECT outer = DialogWindowRect(RECT{0, 0, width, height});
+    SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MoveDialogWindow(HWND hwnd, int x, int y)
+{
+    const RECT outer = DialogWindowRect(RECT{x, y, x, y});
+    SetWindowPos(hwnd, nullptr, outer.left, outer.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 const char* ItemWindowClass()

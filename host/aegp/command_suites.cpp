@@ -1,7 +1,7 @@
 // AEGP Command Suite 1 (menu commands), AEGP Register Suite 2 (hooks) and AEGP Utility Suite 5
 // (messages to the user).
 #include "host/aegp/host_state.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace host::aegp {
 namespace {
@@ -44,7 +44,7 @@ A_Err AEGP_InsertMenuCommand(AEGP_Command command, const A_char* name, AEGP_Menu
         record->info.text = name;
         record->info.menu = menu;
         record->info.position = afterItem;
-        winlite::AppendTranscript("menu-insert \"" + winlite::EscapeTranscriptText(name) +
+        platform::AppendTranscript("menu-insert \"" + platform::EscapeTranscriptText(name) +
                                   "\" menu=" + std::to_string(menu) +
                                   " position=" + std::to_string(afterItem));
         return A_Err_NONE;
@@ -60,7 +60,7 @@ A_Err AEGP_RemoveMenuCommand(AEGP_Command command)
                             "command " + std::to_string(command) + " is not in a menu");
         }
         record->info.inserted = false;
-        winlite::AppendTranscript("menu-remove \"" + winlite::EscapeTranscriptText(record->info.text) +
+        platform::AppendTranscript("menu-remove \"" + platform::EscapeTranscriptText(record->info.text) +
                                   "\"");
         return A_Err_NONE;
     });
@@ -163,7 +163,7 @@ A_Err AEGP_ReportInfo(AEGP_PluginID plugin, const A_char* info)
             return s.Refuse("AEGP_ReportInfo", "unknown plug-in id " + std::to_string(plugin));
         }
         if (!info) return s.Refuse("AEGP_ReportInfo", "no text");
-        winlite::AppendTranscript("info \"" + winlite::EscapeTranscriptText(info) + "\"");
+        platform::AppendTranscript("info \"" + platform::EscapeTranscriptText(info) + "\"");
         return A_Err_NONE;
     });
 }

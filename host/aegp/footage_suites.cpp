@@ -1,6 +1,7 @@
 // AEGP Footage Suite 5 (a footage item's main footage and its sound file's format) and AEGP Sound
 // Data Suite 1 (the rendered sound objects that AEGP_RenderNewItemSoundData hands out).
 #include "host/aegp/host_state.h"
+#include "host/platform/platform.h"
 #include "sdk/win32.h"
 
 namespace host::aegp {
@@ -28,7 +29,7 @@ A_Err AEGP_GetMainFootageFromItem(AEGP_ItemH item, AEGP_FootageH* footage)
 // file and why. Shown outside the host's lock, since a live message box runs the message loop.
 void ReportMissingFootage(const std::string& text)
 {
-    MessageBoxA(nullptr, text.c_str(), kHostCaption, MB_OK | MB_ICONERROR);
+    platform::ShowMessageBox(nullptr, text, kHostCaption, MB_OK | MB_ICONERROR);
 }
 
 A_Err AEGP_GetFootageSoundDataFormat(AEGP_FootageH footage, AEGP_SoundDataFormat* format)

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "host/aegp/host_state.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace host::aegp {
 namespace {
@@ -68,7 +68,7 @@ SPErr ReleaseSuite(const char* name, A_long version)
 
 std::string Quoted(std::string_view text)
 {
-    return "\"" + winlite::EscapeTranscriptText(text) + "\"";
+    return "\"" + platform::EscapeTranscriptText(text) + "\"";
 }
 
 }  // namespace
@@ -245,7 +245,7 @@ namespace {
 void ReportHookError(std::string_view kind, AEGP_PluginID plugin, A_Err err)
 {
     if (err == A_Err_NONE) return;
-    winlite::AppendTranscript("hook-error " + std::string(kind) + " plugin=" +
+    platform::AppendTranscript("hook-error " + std::string(kind) + " plugin=" +
                               std::to_string(plugin) + " code=" + std::to_string(err));
 }
 

@@ -1,9 +1,11 @@
 #include "host/audio/sound_time.h"
 
+#include "host/platform/int128.h"
+
 namespace host::audio {
 namespace {
 
-__extension__ typedef __int128 Wide;
+using Wide = platform::Int128;
 
 // Floor of n / d for d > 0.
 Wide FloorDiv(Wide n, Wide d)

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "winlite/resources.h"
-#include "winlite/winlite.h"
+#include "host/platform/platform.h"
 
 namespace host::loader {
 
@@ -31,28 +30,22 @@ bool FindPluginFiles(const std::filesystem::path& folder, std::vector<std::files
 
 bool ReadPiplResource(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    winlite::ResourceArchive archive;
-    switch (winlite::ReadResourceSection(path, archive, error)) {
-    case winlite::ResourceFileStatus::Read:
-        break;
-    case winlite::ResourceFileStatus::NoSection:
+    switch (platform::ReadPluginResource(path, kPiplResourceType, kPiplResourceId, kPiplLanguage, bytes,
+                                         error)) {
+    case platform::ResourceStatus::Read:
+        return true;
+    case platform::ResourceStatus::NoResources:
         error = path + ": it has no resources, so no property list";
         return false;
-    case winlite::ResourceFileStatus::Failed:
-        return false;
-    }
-    const winlite::ResourceEntry* entry = winlite::FindResourceEntry(
-        archive, winlite::ResourceId::String(std::string(kPiplResourceType)),
-        winlite::ResourceId::Number(kPiplResourceId), kPiplLanguage);
-    if (!entry) {
+    case platform::ResourceStatus::NotFound:
         error = path + ": it has no property list (resource \"" + std::string(kPiplResourceType) +
                 "\" " + std::to_string(kPiplResourceId) + ", language " +
                 std::to_string(kPiplLanguage) + ")";
         return false;
+    case platform::ResourceStatus::Failed:
+        break;
     }
-    const std::span<const uint8_t> data = archive.Data(*entry);
-    bytes.assign(data.begin(), data.end());
-    return true;
+    return false;
 }
 
 bool ReadPluginInfo(const std::string& path, GeneralPluginInfo& info, std::string& error)
@@ -93,8 +86,8 @@ size_t PluginSet::LoadFolder(const std::filesystem::path& folder)
 void PluginSet::Skip(const std::string& path, const std::string& reason)
 {
     std::fprintf(stderr, "tactline-host: skipping plug-in '%s': %s\n", path.c_str(), reason.c_str());
-    winlite::AppendTranscript("plugin-skipped \"" + winlite::EscapeTranscriptText(path) + "\" \"" +
-                              winlite::EscapeTranscriptText(reason) + "\"");
+    platform::AppendTranscript("plugin-skipped \"" + platform::EscapeTranscriptText(path) + "\" \"" +
+                              platform::EscapeTranscriptText(reason) + "\"");
 }
 
 namespace {
@@ -122,12 +115,13 @@ bool PluginSet::LoadFile(const std::filesystem::path& file)
         Skip(path, WithoutPath(error, path));
         return false;
     }
-    plugin.module = LoadLibraryA(path.c_str());
+    plugin.module = platform::LoadPlugin(path, error);
     if (!plugin.module) {
-        Skip(path, "cannot load it: " + winlite::LastModuleError());
+        Skip(path, "cannot load it: " + error);
         return false;
     }
-    auto entry = reinterpret_cast<AEGP_PluginEntry>(GetProcAddress(plugin.module, plugin.info.entry.c_str()));
+    auto entry = reinterpret_cast<AEGP_PluginEntry>(
+        reinterpret_cast<void*>(GetProcAddress(plugin.module, plugin.info.entry.c_str())));
     if (!entry) {
         FreeLibrary(plugin.module);
         Skip(path, "it exports no entry function \"" + plugin.info.entry + "\"");
@@ -143,7 +137,7 @@ bool PluginSet::LoadFile(const std::filesystem::path& file)
     if (plugin.entryResult != A_Err_NONE) {
         std::fprintf(stderr, "tactline-host: the entry of plug-in '%s' returned error %d\n",
                      path.c_str(), static_cast<int>(plugin.entryResult));
-        winlite::AppendTranscript("plugin-error \"" + winlite::EscapeTranscriptText(path) +
+        platform::AppendTranscript("plugin-error \"" + platform::EscapeTranscriptText(path) +
                                   "\" code=" + std::to_string(plugin.entryResult));
     }
     plugins_.push_back(std::move(plugin));

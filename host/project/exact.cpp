@@ -67,8 +67,8 @@ std::optional<Exact> Multiply(const Exact& a, const Exact& b)
     if (g2 == 0) g2 = 1;
     Int128 num = 0;
     Int128 den = 0;
-    if (__builtin_mul_overflow(a.num / g1, b.num / g2, &num) ||
-        __builtin_mul_overflow(a.den / g2, b.den / g1, &den)) {
+    if (platform::MultiplyOverflows(a.num / g1, b.num / g2, &num) ||
+        platform::MultiplyOverflows(a.den / g2, b.den / g1, &den)) {
         return std::nullopt;
     }
     return MakeExact(num, den);
@@ -81,10 +81,10 @@ std::optional<Exact> Add(const Exact& a, const Exact& b)
     Int128 right = 0;
     Int128 num = 0;
     Int128 den = 0;
-    if (__builtin_mul_overflow(a.num, b.den / g, &left) ||
-        __builtin_mul_overflow(b.num, a.den / g, &right) ||
-        __builtin_add_overflow(left, right, &num) ||
-        __builtin_mul_overflow(a.den / g, b.den, &den)) {
+    if (platform::MultiplyOverflows(a.num, b.den / g, &left) ||
+        platform::MultiplyOverflows(b.num, a.den / g, &right) ||
+        platform::AddOverflows(left, right, &num) ||
+        platform::MultiplyOverflows(a.den / g, b.den, &den)) {
         return std::nullopt;
     }
     return MakeExact(num, den);
@@ -103,7 +103,7 @@ std::optional<int64_t> ScaleAndRound(const Exact& x, uint64_t scale, Rounding ro
     Int128 r = x.num - q * x.den;
     UInt128 den = static_cast<UInt128>(x.den);
     UInt128 part = 0;
-    if (__builtin_mul_overflow(static_cast<UInt128>(r), static_cast<UInt128>(scale), &part)) {
+    if (platform::MultiplyOverflows(static_cast<UInt128>(r), static_cast<UInt128>(scale), &part)) {
         return std::nullopt;
     }
     UInt128 whole = part / den;
@@ -126,8 +126,8 @@ std::optional<int64_t> ScaleAndRound(const Exact& x, uint64_t scale, Rounding ro
         }
     }
     Int128 result = 0;
-    if (__builtin_mul_overflow(q, static_cast<Int128>(scale), &result) ||
-        __builtin_add_overflow(result, static_cast<Int128>(whole) + adjust, &result)) {
+    if (platform::MultiplyOverflows(q, static_cast<Int128>(scale), &result) ||
+        platform::AddOverflows(result, static_cast<Int128>(whole) + adjust, &result)) {
         return std::nullopt;
     }
     if (result > std::numeric_limits<int64_t>::max() || result < std::numeric_limits<int64_t>::min()) {

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "host/platform/int128.h"
 #include "host/project/time.h"
 
 namespace host::detail {
 
-__extension__ typedef __int128 Int128;
-__extension__ typedef unsigned __int128 UInt128;
+using platform::Int128;
+using platform::UInt128;
 
 // num / den with den > 0, kept in lowest terms.
 struct Exact {

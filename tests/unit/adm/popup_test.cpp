@@ -98,10 +98,11 @@ TEST_F(PopupTest, TheOpenedListTakesItsItemsFont)
         return size.cy;
     };
     HWND window = S().item->GetWindowRef(popup_);
-    EXPECT_EQ(cellHeight(host::adm::PopupListFont(window)), 13);
+    // The dialog font asks for a 13-pixel cell, which is a 12-pixel one in Liberation Sans Narrow.
+    EXPECT_EQ(cellHeight(host::adm::PopupListFont(window)), 12);
     S().item->SetFont(popup_, 3);  // the small font
     EXPECT_EQ(cellHeight(host::adm::PopupListFont(window)), 11);
-    EXPECT_EQ(cellHeight(host::adm::PopupListFont(nullptr)), 13);
+    EXPECT_EQ(cellHeight(host::adm::PopupListFont(nullptr)), 12);
 }
 
 TEST_F(PopupTest, QueuedChoicesAreTakenInOrderByIndexOrText)

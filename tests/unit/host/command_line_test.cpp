@@ -60,7 +60,7 @@ TEST(CommandLine, ValuesJoinedOrSeparateAndScriptsInTheirOrder)
                        "--live", "--pipl=x.aex", "--list-failure-names", "-h", "--version"},
                       options, error))
         << error;
-    EXPECT_EQ(options.audio, winlite::WaveBackend::None);
+    EXPECT_EQ(options.audio, host::platform::WaveBackend::None);
     EXPECT_EQ(options.failures, (std::vector<std::string>{"A@2", "B"}));
     EXPECT_EQ(options.memoryLimit, uint64_t{3} << 20);
     EXPECT_EQ(options.transcript, "t.txt");

@@ -93,6 +93,12 @@ TEST(ResourceFile, ReadsEveryEntryFromTheFileAlone)
         {ResourceId::Number(10), ResourceId::String("GREETING"), 1033, "en.txt"},
         {ResourceId::Number(10), ResourceId::Number(7), 0x040C, "fr.txt"},
         {ResourceId::String("Text File"), ResourceId::String("Read Me"), 1031, "en.txt"},
+        {ResourceId::Number(10), ResourceId::Number(8), 0, "fr.txt"},
+        {ResourceId::Number(10), ResourceId::Number(9), 2057, "en.txt"},
+        {ResourceId::Number(10), ResourceId::Number(9), 1031, "de.txt"},
+        {ResourceId::Number(10), ResourceId::Number(10), 0, "fr.txt"},
+        {ResourceId::Number(10), ResourceId::Number(10), 1033, "en.txt"},
+        {ResourceId::Number(10), ResourceId::Number(12), 0x0007, "de.txt"},
     };
     winlite::ResourceArchive archive;
     std::string error;
@@ -313,6 +319,24 @@ TEST_F(ModuleTest, FindsResourcesByIdStringAndLanguage)
         {"GREETING", RT_RCDATA, 1036, nullptr},
         {MAKEINTRESOURCE(7), RT_RCDATA, kAny, "fr.txt"},
         {MAKEINTRESOURCE(7), RT_RCDATA, 1033, nullptr},
+        // The fallbacks of Wine's loader: a missing language falls back on its primary language
+        // with the neutral sublanguage and on the neutral language, never on another language;
+        // the neutral language prefers a neutral resource, then 1033, then the lowest language.
+        {MAKEINTRESOURCE(8), RT_RCDATA, 1033, "fr.txt"},
+        {MAKEINTRESOURCE(8), RT_RCDATA, 1031, "fr.txt"},
+        {MAKEINTRESOURCE(9), RT_RCDATA, 1033, nullptr},
+        {MAKEINTRESOURCE(9), RT_RCDATA, 0, "de.txt"},
+        {MAKEINTRESOURCE(9), RT_RCDATA, 4105, nullptr},
+        {MAKEINTRESOURCE(10), RT_RCDATA, 0, "fr.txt"},
+        {MAKEINTRESOURCE(10), RT_RCDATA, 1031, "fr.txt"},
+        {MAKEINTRESOURCE(10), RT_RCDATA, 1033, "en.txt"},
+        {MAKEINTRESOURCE(12), RT_RCDATA, 3079, "de.txt"},
+        {MAKEINTRESOURCE(12), RT_RCDATA, 1031, "de.txt"},
+        {MAKEINTRESOURCE(12), RT_RCDATA, 0, "de.txt"},
+        {"GREETING", RT_RCDATA, 0x0400, "en.txt"},
+        {"GREETING", RT_RCDATA, 2057, nullptr},
+        {"GREETING", RT_RCDATA, 3079, nullptr},
+        {MAKEINTRESOURCE(9), RT_RCDATA, kAny, "de.txt"},
         {"read me", "TEXT FILE", kAny, "en.txt"},
         {MAKEINTRESOURCE(999), RT_BITMAP, kAny, nullptr},
         {MAKEINTRESOURCE(16000), RT_RCDATA, kAny, nullptr},
