@@ -7,28 +7,16 @@
 
 #include "host/project/atomic_file.h"
 #include "host/project/regular_file.h"
+#include "host/platform/win32_system_message.h"
 
 #include <sys/stat.h>
 
 namespace host {
 namespace {
 
-std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+using platform::SystemMessage;
 
-std::string SystemMessage(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string message = length > 0 && text ? std::string(text, length) : std::string();
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
+std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 class Handle {
 public:

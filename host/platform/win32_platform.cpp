@@ -7,6 +7,7 @@
 // path. Pictures are read back from a window's device context through GDI, and resources through
 // LoadLibraryExA and FindResourceExA.
 #include "host/platform/platform.h"
+#include "host/platform/win32_system_message.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -164,20 +165,6 @@ WaveBackend gWaveBackend = WaveBackend::Virtual;
 
 // ---- Plug-in files -------------------------------------------------------------------------------
 
-std::string SystemMessage(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string message = length > 0 && text ? std::string(text, length) : std::string();
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
 
 // Points every import of `module` that resolved to `original` at `replacement`.
 void RedirectImport(HMODULE module, const void* original, const void* replacement)
@@ -268,6 +255,21 @@ std::string PngFailureText(const std::string& path, const std::string& cause)
 }
 
 }  // namespace
+
+std::string SystemMessage(DWORD code)
+{
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string message = length > 0 && text ? std::string(text, length) : std::string();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(code) : message;
+}
 
 // ---- Transcript ----------------------------------------------------------------------------------
 
