@@ -82,7 +82,10 @@ foreach(nth 1 2 3 4 5)
   set(first 0)
   while(first LESS pair_count)
     # A batch of runs as one execute_process: each is its own shell writing its own output file,
-    # so the pipe that joins them carries nothing.
+    # so the pipe that joins them carries nothing. The sanitizers do not symbolize their reports
+    # here: matching the known leaks of libraries by module needs no symbols, and symbolizing them
+    # at every exit would double the sweep's time; a run that fails is run again by hand (the rule
+    # and the place are printed) for a report with symbols.
     set(commands "")
     set(batch "")
     foreach(slot RANGE 1 ${batch_size})
@@ -102,7 +105,8 @@ foreach(nth 1 2 3 4 5)
         set(start_rule --fail "${rule}")
       endif()
       file(REMOVE "${session}.out")
-      list(APPEND commands COMMAND sh -c "exec \"$0\" \"$@\" >'${session}.out' 2>&1"
+      list(APPEND commands COMMAND sh -c
+           "ASAN_OPTIONS=\"\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}symbolize=0\" exec \"$0\" \"$@\" >'${session}.out' 2>&1"
            "${HOST}" --plugins "${PLUGINS}" --project "${PROJECT}" ${start_rule} "${session}")
       list(APPEND batch "${pair}")
     endforeach()
