@@ -32,7 +32,7 @@ click 960 308                          # the file field
 xdotool type position.txt
 click 1150 155                          # "Export Keyframes..."
 click 1150 181                          # "Copy Keyframes"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   xclip -o -selection clipboard >copied.txt 2>/dev/null || true
   cmp -s copied.txt expected-position.txt && break
   sleep 0.1

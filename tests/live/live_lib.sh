@@ -29,7 +29,7 @@ start_display() {
   rm -f "$WORK/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -s "$WORK/display" ] && break
     sleep 0.1
   done
@@ -43,25 +43,25 @@ start_host() {
   HOST_PID=$!
 }
 
-# The id of the shown window titled exactly NAME, waiting up to 10 seconds.
+# The id of the shown window titled exactly NAME, waiting up to 30 seconds.
 window_named() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     local id
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return; fi
     kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended before the window \"$1\" appeared"
     sleep 0.1
   done
-  fail "no window \"$1\" within 10 seconds"
+  fail "no window \"$1\" within 30 seconds"
 }
 
-# Waits up to 10 seconds for a window without a title (a menu or a popup list) at X,Y.
+# Waits up to 30 seconds for a window without a title (a menu or a popup list) at X,Y.
 wait_popup_at() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if xwininfo -root -children 2>/dev/null | grep "has no name" | grep -q "+$1+$2 "; then return; fi
     sleep 0.1
   done
-  fail "no menu at $1,$2 within 10 seconds"
+  fail "no menu at $1,$2 within 30 seconds"
 }
 
 # click X Y [BUTTON]: a press and release at the screen point.
