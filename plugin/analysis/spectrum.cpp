@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -249,6 +251,12 @@ struct RowWork {
     int32_t rowEnd;
     std::atomic<int32_t> nextRow;
     std::atomic<int32_t> rowsDone;
+    // The progress waits on these rather than on the atomic itself: the C++ library's atomic wait
+    // is a futex on Linux but a shared table of its own elsewhere, where a wake-up can be lost
+    // (seen under Wine on two processors: the load never ended), and a condition variable whose
+    // predicate is checked under its mutex cannot lose one.
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
 };
 
 void RowWorker(RowWork& work, float& peak)
@@ -264,8 +272,11 @@ void RowWorker(RowWork& work, float& peak)
             peak = std::max(peak, AnalyseRow(*work.plan, *work.tables, *work.grid, *work.source, f,
                                              RowPosition(*work.grid, f), buffers));
         }
-        work.rowsDone.fetch_add(last - first);
-        work.rowsDone.notify_all();
+        {
+            const std::lock_guard lock(work.doneMutex);
+            work.rowsDone.fetch_add(last - first);
+        }
+        work.doneChanged.notify_all();
     }
 }
 
@@ -284,7 +295,7 @@ float AnalyseChannelRows(const TransformPlan& plan, const AnalysisState& tables,
         workers = 0;
     }
 
-    RowWork work{&plan, &tables, &grid, &source, rowEnd, {1}, {0}};
+    RowWork work{&plan, &tables, &grid, &source, rowEnd, {1}, {0}, {}, {}};
     std::thread threads[kMaxWorkers];
     float workerPeaks[kMaxWorkers] = {};
     unsigned started = 0;
@@ -317,10 +328,9 @@ float AnalyseChannelRows(const TransformPlan& plan, const AnalysisState& tables,
         if (!ProgressAfterRow(f, progressStep)) {
             continue;
         }
-        int32_t done = work.rowsDone.load();
-        while (done < f) {
-            work.rowsDone.wait(done);
-            done = work.rowsDone.load();
+        {
+            std::unique_lock lock(work.doneMutex);
+            work.doneChanged.wait(lock, [&] { return work.rowsDone.load() >= f; });
         }
         SetProgressValue(ProgressAt(grid, f));
     }
