@@ -182,6 +182,7 @@ void Presenter::Wake()
         woken_ = true;
     }
     work_.notify_all();
+    std::lock_guard push(pushMutex_);
     const uint32_t type = wakeEvent_.load();
     if (type != 0 && !wakePending_.exchange(true)) {
         SDL_Event event{};
@@ -582,7 +583,10 @@ void Presenter::Run(std::promise<std::string>* started)
     RunTasks();
     for (auto& [hwnd, s] : shown) SDL_DestroyWindow(s.window);
     SDL_StopTextInput();
-    wakeEvent_ = 0;
+    {
+        std::lock_guard push(pushMutex_);
+        wakeEvent_ = 0;
+    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }

@@ -114,6 +114,9 @@ private:
     std::atomic<bool> wakePending_{false};
     std::atomic<int64_t> busySince_{1};  // milliseconds of the steady clock; 0 while waiting
     std::atomic<uint32_t> wakeEvent_{0};
+    // Held while a wake event is pushed and while the event type is taken away before SDL quits, so
+    // that no push runs into SDL's teardown of its event queue.
+    std::mutex pushMutex_;
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable work_;
