@@ -20,15 +20,9 @@ prefix=$5
 work=$6
 picture_check=$7
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/compare_lib.sh"
 
-for file in "$linux/app/tactline-host" "$linux/tools/beats/beats" "$linux/plugins/Velmora Tactline.aex"; do
-  [ -x "$file" ] || [ -f "$file" ] ||
-    fail "$file is missing: build the default preset first (scripts/build.sh default)"
-done
+require_linux_build "$linux/app/tactline-host" "$linux/tools/beats/beats" -- "$linux/plugins/Velmora Tactline.aex"
 command -v ffmpeg >/dev/null || fail "ffmpeg is not installed (scripts/setup.sh installs it)"
 
 rm -rf "$work"

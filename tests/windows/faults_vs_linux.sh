@@ -20,14 +20,9 @@ wine_sh=$4
 prefix=$5
 work=$6
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/compare_lib.sh"
 
-for file in "$linux/app/tactline-host" "$linux/tools/beats/beats" "$linux/plugins/Velmora Tactline.aex"; do
-  [ -f "$file" ] || fail "$file is missing: build the default preset first (scripts/build.sh default)"
-done
+require_linux_build "$linux/app/tactline-host" "$linux/tools/beats/beats" -- "$linux/plugins/Velmora Tactline.aex"
 
 rm -rf "$work"
 mkdir -p "$work/linux" "$work/windows"

@@ -14,15 +14,10 @@ wine_sh=$4
 prefix=$5
 work=$6
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/compare_lib.sh"
 
 check=$linux/tests/scripts/check_played_sound
-for file in "$check" "$linux/tools/beats/beats"; do
-  [ -x "$file" ] || fail "$file is missing: build the default preset first (scripts/build.sh default)"
-done
+require_linux_build "$check" "$linux/tools/beats/beats"
 rm -rf "$work"
 mkdir -p "$work"
 cp "$source_dir/tests/scripts/beat-project.json" "$work/"
