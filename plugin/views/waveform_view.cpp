@@ -18,6 +18,7 @@
 #include "plugin/core/layer_time.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
+#include "plugin/views/waveform_scan.h"
 #include "plugin/views/waveform_view_internal.h"
 
 using namespace waveform;
@@ -71,24 +72,11 @@ struct Layout {
     int32_t column;  // colour column: 1 while "Show Keyframe Out" is checked
 };
 
-// The buffer the view shows, as the "Input" radios choose it; every read is kept on the clip.
-struct SampleSource {
-    const int16_t* buffer;
-    int32_t stride;
-    int32_t offset;
-    int64_t count;  // sample frames in the buffer
-
-    int16_t At(int64_t frame) const
-    {
-        const int64_t clamped = std::clamp<int64_t>(frame, 0, count - 1);
-        return buffer[clamped * stride + offset];
-    }
-};
-
-SampleSource ChosenSamples()
+// The buffer the view shows, as the "Input" radios choose it.
+ColumnSource ChosenSamples()
 {
     const SampleBuffers& s = gData->samples;
-    SampleSource source = {s.stereoSamples, 2, 0, s.sampleCount};
+    ColumnSource source = {s.stereoSamples, 2, 0, s.sampleCount};
     // Tested in this order; the last checked one wins.
     if (IsItemOn(DialogItem(kItemLeftRadio))) {
         source = {s.stereoSamples, 2, 0, s.sampleCount};
@@ -263,54 +251,6 @@ void DrawOutputLabels(HDC dc, const Layout& layout)
     draw(view.outputMin, RECT{w - kOutputLabelWidth, h - 35, w, h - 17});
 }
 
-// The min/max scan of the waveform, one column at a time. Long views are scanned every step-th
-// sample frame; the frames cut off by rounding a column's count down to the step roll over into
-// the next column.
-struct WaveformScan {
-    SampleSource source;
-    int64_t position;  // sample frame of the read position
-    float remaining;
-    float columnsLeft;
-    float samplesPerColumn;
-    int32_t step;
-    int16_t low;
-    int16_t high;
-};
-
-WaveformScan StartWaveformScan(const SampleSource& source, const Layout& layout)
-{
-    const WaveformViewState& view = gData->view;
-    WaveformScan scan{};
-    scan.source = source;
-    scan.position = view.viewStart;
-    scan.remaining = static_cast<float>(view.viewLength);
-    scan.columnsLeft = static_cast<float>(layout.width - 1);
-    scan.samplesPerColumn = static_cast<float>(view.viewLength) / static_cast<float>(layout.width);
-    scan.step = std::max(1, TruncToInt(view.viewLength / 1000000.0 + 0.5));
-    return scan;
-}
-
-// Advances the scan over one column: its minimum and maximum sample.
-void ScanWaveformColumn(WaveformScan& scan)
-{
-    if (scan.remaining / scan.columnsLeft > scan.samplesPerColumn) {
-        scan.low = scan.high = scan.source.At(scan.position + 1);
-    }
-    int32_t n = TruncToInt(scan.remaining - scan.samplesPerColumn * scan.columnsLeft);
-    if (n > 0) {
-        n -= n % scan.step;
-        scan.remaining -= static_cast<float>(n);
-        while (n > 0) {
-            n -= scan.step;
-            scan.position += scan.step;
-            const int16_t sample = scan.source.At(scan.position);
-            scan.low = std::min(scan.low, sample);
-            scan.high = std::max(scan.high, sample);
-        }
-    }
-    scan.columnsLeft -= 1.0f;
-}
-
 // The columns' minima and maxima of the last picture, and what they were scanned from: the
 // samples shown and the view's range and width. A redraw asked for by a change of the tracks only
 // (KeepWaveformColumns: a band paint's recomputation) draws from them without reading the samples,
@@ -335,7 +275,7 @@ WaveformColumns& Columns()
 }
 
 // The columns for this picture, scanned again only when what they come from changed.
-const WaveformColumns& ScannedColumns(const SampleSource& source, const Layout& layout)
+const WaveformColumns& ScannedColumns(const ColumnSource& source, const Layout& layout)
 {
     const WaveformViewState& view = gData->view;
     WaveformColumns& c = Columns();
@@ -349,12 +289,8 @@ const WaveformColumns& ScannedColumns(const SampleSource& source, const Layout& 
     }
     c.low.assign(static_cast<size_t>(layout.width), 0);
     c.high.assign(static_cast<size_t>(layout.width), 0);
-    WaveformScan scan = StartWaveformScan(source, layout);
-    for (int32_t x = 0; x < layout.width; ++x) {
-        ScanWaveformColumn(scan);
-        c.low[static_cast<size_t>(x)] = scan.low;
-        c.high[static_cast<size_t>(x)] = scan.high;
-    }
+    ScanColumns(source, view.viewStart, view.viewLength, layout.width, c.low.data(), c.high.data(),
+                0);
     c.buffer = source.buffer;
     c.stride = source.stride;
     c.offset = source.offset;
@@ -594,7 +530,7 @@ bool RedrawPicture(const Layout& layout)
 {
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
-    const SampleSource source = ChosenSamples();
+    const ColumnSource source = ChosenSamples();
     if (view.picture) {
         DeleteObject(view.picture);
     }
@@ -806,7 +742,7 @@ void ViewSpanChanged()
 {
     GlobalData& g = *gData;
     WaveformViewState& view = g.view;
-    const SampleSource source = ChosenSamples();
+    const ColumnSource source = ChosenSamples();
     if (source.buffer) {
         const int64_t first = std::clamp<int64_t>(view.viewStart, 0, source.count);
         view.viewSamples =
