@@ -354,11 +354,13 @@ struct TrackScan {
     int32_t yNext;
     int32_t yPrev;
     PlotRows rows;
+    int32_t lastIndex;  // the last frame the values have (frameCount)
+    bool marks;         // impulse marks are drawn on the track
 };
 
 int32_t TrackY(const TrackScan& scan, int64_t frame)
 {
-    const float v = scan.values[ClampFrame(frame)];
+    const float v = scan.values[std::clamp<int64_t>(frame, 0, scan.lastIndex)];
     const float plotHeight = static_cast<float>(scan.rows.plotHeight);
     return TruncToInt(plotHeight - plotHeight * v + static_cast<float>(scan.rows.margin) + 0.5f);
 }
@@ -377,8 +379,7 @@ void DrawMark(HDC dc, const TrackScan& scan, int32_t x, int64_t frame)
 {
     const GlobalData& g = *gData;
     const int32_t t = scan.track;
-    if (t >= kChannels || !g.channels[t].impulseMode || !g.analysis.impulseMarks[t] || frame < 0 ||
-        frame > g.analysis.frameCount) {
+    if (!scan.marks || frame < 0 || frame > scan.lastIndex) {
         return;
     }
     const uint8_t mark = g.analysis.impulseMarks[t][frame];
@@ -412,6 +413,9 @@ TrackScan StartTrackScan(int32_t track, const Layout& layout)
         return scan;
     }
     scan.colour = g.trackColours[track * 2 + layout.column];
+    scan.lastIndex = std::max(g.analysis.frameCount, 0);
+    scan.marks =
+        track < kChannels && g.channels[track].impulseMode && g.analysis.impulseMarks[track];
     scan.lastFrame = TruncToInt(g.view.viewStart / g.analysis.samplesPerFrame);
     scan.yCur = TrackY(scan, scan.lastFrame);
     scan.yNext = TrackY(scan, static_cast<int64_t>(scan.lastFrame) + 1);
