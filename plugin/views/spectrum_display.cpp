@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "plugin/analysis/channel.h"
 #include "plugin/core/global_data.h"
@@ -43,22 +44,39 @@ bool HasGrid()
 // The background: grey rising from 100 at the top towards 200 at the bottom, grid lines 30
 // lighter, with the red part taken down from about 20 at the left edge to almost 100 at the right.
 // The colour word is taken down as a number, in double precision, as the red part is its lowest
-// byte.
+// byte. The pixels are the same for every picture of one size and grid, so they are computed
+// once and kept until the display's geometry changes.
 void DrawBackground(HDC dc)
 {
     const GlobalData& g = *gData;
     const int32_t w = g.spectrumWidth;
     const int32_t h = g.spectrumHeight;
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t lift =
-                (y % g.cellHeight == 0 || x % g.cellWidth == 0) ? kGridLineLift : 0;
-            const int32_t k = PixelOf(y * 100.0 / h + 100.0 + lift);
-            const double grey = static_cast<double>(RGB(k, k, k));
-            const double shade = static_cast<double>(x) / w * 80.0 + 20.0;
-            SetPixel(dc, x, y, static_cast<COLORREF>(PixelOf(grey - shade)));
+    struct Background {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t cellWidth = 0;
+        int32_t cellHeight = 0;
+        std::vector<uint32_t> pixels;
+    };
+    static Background kept;
+    if (kept.width != w || kept.height != h || kept.cellWidth != g.cellWidth ||
+        kept.cellHeight != g.cellHeight || kept.pixels.empty()) {
+        kept = Background{w, h, g.cellWidth, g.cellHeight, {}};
+        kept.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t lift =
+                    (y % g.cellHeight == 0 || x % g.cellWidth == 0) ? kGridLineLift : 0;
+                const int32_t k = PixelOf(y * 100.0 / h + 100.0 + lift);
+                const double grey = static_cast<double>(RGB(k, k, k));
+                const double shade = static_cast<double>(x) / w * 80.0 + 20.0;
+                kept.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) +
+                            static_cast<size_t>(x)] =
+                    DibPixel(static_cast<COLORREF>(PixelOf(grey - shade)));
+            }
         }
     }
+    SetPixelBlock(dc, 0, 0, w, h, kept.pixels);
 }
 
 // The active channel's painted cells: a positive cell white in a black frame, a negative one

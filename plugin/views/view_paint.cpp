@@ -50,3 +50,21 @@ int32_t TrackColourColumn()
     ADMItemRef box = g.dialogs.item[kItemShowKeyframeOut];
     return g.adm.item && box && g.adm.item->GetBooleanValue(box) ? 1 : 0;
 }
+
+void SetPixelBlock(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height,
+                   const std::vector<uint32_t>& pixels)
+{
+    if (width <= 0 || height <= 0 ||
+        pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        return;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                      static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+}

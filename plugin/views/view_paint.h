@@ -1,9 +1,10 @@
 // Small pieces of painting that the spectrum display, the curve editors and the level meters share:
-// the sunken edge, the release of a window surface, the waveform view's redraw after a change, and
-// the conversion of a float coordinate to a pixel.
+// the sunken edge, the release of a window surface, the waveform view's redraw after a change, the
+// conversion of a float coordinate to a pixel and blocks of pixels set in one call.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sdk/win32.h"
 
@@ -20,3 +21,14 @@ int32_t PixelOf(double x);
 
 // The current channel's track colour column: 1 while "Show Keyframe Out" is checked, else 0.
 int32_t TrackColourColumn();
+
+// A COLORREF (0x00BBGGRR) as a 32-bit device-independent bitmap's pixel (0x00RRGGBB).
+inline uint32_t DibPixel(COLORREF colour)
+{
+    return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
+
+// Sets the width x height pixels from (x, y), row by row from the top, to `pixels` (DibPixel
+// values) in one call to the raster rather than one a pixel.
+void SetPixelBlock(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height,
+                   const std::vector<uint32_t>& pixels);

@@ -18,6 +18,7 @@
 #include "plugin/core/layer_time.h"
 #include "plugin/source/source_time.h"
 #include "plugin/views/glyphs.h"
+#include "plugin/views/view_paint.h"
 #include "plugin/views/waveform_scan.h"
 #include "plugin/views/waveform_view_internal.h"
 
@@ -312,19 +313,9 @@ void SetColumnPixels(HDC dc, int32_t x, int32_t top, int32_t count, ColourOf col
     static std::vector<uint32_t> pixels;
     pixels.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        // A bitmap's pixels are 0x00RRGGBB, a COLORREF 0x00BBGGRR.
-        const COLORREF c = colourOf(i);
-        pixels[static_cast<size_t>(i)] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+        pixels[static_cast<size_t>(i)] = DibPixel(colourOf(i));
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 1;
-    info.bmiHeader.biHeight = -count;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, x, top, 1, static_cast<DWORD>(count), 0, 0, 0, static_cast<UINT>(count),
-                      pixels.data(), &info, DIB_RGB_COLORS);
+    SetPixelBlock(dc, x, top, 1, count, pixels);
 }
 
 void DrawWaveformColumn(HDC dc, int16_t low, int16_t high, const Layout& layout, int32_t x)
