@@ -4,39 +4,28 @@
 
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/modal.h"
 #include "common/png.h"
 #include "common/transcript.h"
+#include "tests/support/png_bytes.h"
 
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 0x0F];
-    }
-    return out;
-}
-
-// Both targets write these bytes for these pixels (8-bit RGB, default filters and compression),
-// into memory and into a file alike.
+// These pixels give these bytes (8-bit RGB, default filters and compression), into memory and
+// into a file alike; the Windows build checks the same bytes under Wine.
 TEST(CommonPngTest, ThePixelsGiveTheseBytesInMemoryAndInAFile)
 {
-    const common::Image image{3, 2, {0x0000FF, 0x00FF00, 0xFF0000, 0x030201, 0x000000, 0xFFFFFF}};
-    const std::string expected =
-        "89504e470d0a1a0a0000000d49484452000000030000000208020000001216f14d0000001849444154089963f8"
-        "cfc0c000c18c4ccc0c0c0cffffff0700330f0601f9d643b60000000049454e44ae426082";
+    const common::Image image = png_bytes::Picture();
+    const std::string expected = png_bytes::kPictureHex;
 
     std::string bytes;
     std::string error;
     ASSERT_TRUE(common::EncodeImagePng(image, "memory.png", bytes, error)) << error;
-    EXPECT_EQ(Hex(bytes), expected);
+    EXPECT_EQ(png_bytes::Hex(bytes), expected);
 
     std::vector<unsigned char> rgb;
     ASSERT_TRUE(common::ImageToRgb(image, "file.png", rgb, error)) << error;
@@ -50,7 +39,7 @@ TEST(CommonPngTest, ThePixelsGiveTheseBytesInMemoryAndInAFile)
     std::string written;
     for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) written += static_cast<char>(c);
     std::fclose(file);
-    EXPECT_EQ(Hex(written), expected);
+    EXPECT_EQ(png_bytes::Hex(written), expected);
 }
 
 TEST(CommonTranscriptTest, LineBreaksAtTheEdgesOfATextAreEachOneBreak)
