@@ -38,7 +38,7 @@ file(CREATE_LINK /usr/include/nlohmann "${json_include}/nlohmann" SYMBOLIC)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${json_include}")
 
-foreach(dir host/platform host/project host/audio host/aegp host/adm host/loader app)
+foreach(dir common host/platform host/project host/audio host/aegp host/adm host/loader app)
   add_subdirectory(${dir})
 endforeach()
 # The careful file reading and saving of host/project, in their Windows form.

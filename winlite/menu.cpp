@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "common/modal.h"
 #include "winlite/transcript_internal.h"
 #include "winlite/window_tree.h"
 #include "winlite/winlite.h"
@@ -178,7 +180,7 @@ int WINAPI GetMenuItemCount(HMENU menu)
 
 BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS)
 {
-    std::string shown;
+    std::vector<std::string> shown;
     std::set<UINT> choosable;
     std::vector<winlite::MenuEntry> entries;
     {
@@ -186,10 +188,8 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, L
         std::lock_guard lock(r.mutex);
         Menu* m = FindLocked(r, menu);
         if (!m) return FALSE;
-        for (size_t i = 0; i < m->items.size(); ++i) {
-            const MenuItem& item = m->items[i];
-            if (i > 0) shown += '|';
-            shown += item.separator ? "-" : item.text;
+        for (const MenuItem& item : m->items) {
+            shown.push_back(item.separator ? "-" : item.text);
             entries.push_back(winlite::MenuEntry{item.text, item.id, item.separator,
                                                  !item.submenu && (item.state & MFS_GRAYED) == 0});
         }
@@ -198,17 +198,12 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, L
     }
     if (!IsWindow(owner)) return FALSE;
 
-    // A queued id that is no choosable item of this menu dismisses it.
-    UINT chosen = 0;
-    if (!winlite::detail::TakeMenuAnswer(chosen)) {
-        if (winlite::PopupMenuHandler ask = winlite::detail::PopupMenuHandlerNow()) {
-            chosen = ask(entries, POINT{x, y}, owner);
-        }
-    }
-    if (!choosable.contains(chosen)) chosen = 0;
-    winlite::AppendTranscript("popup \"" + winlite::EscapeTranscriptText(shown) +
-                              "\" -> " + std::to_string(chosen));
-
+    const auto askPerson = [&]() -> std::optional<UINT> {
+        winlite::PopupMenuHandler ask = winlite::detail::PopupMenuHandlerNow();
+        if (!ask) return std::nullopt;
+        return ask(entries, POINT{x, y}, owner);
+    };
+    const UINT chosen = common::AnswerPopupMenu(shown, choosable, askPerson);
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (chosen == 0) return FALSE;
     PostMessageA(owner, WM_COMMAND, chosen, 0);

@@ -1,15 +1,11 @@
-// What the modal calls (MessageBoxA in messagebox.cpp, TrackPopupMenuEx in menu.cpp) take from the
-// answer queues kept in transcript.cpp.
+// What the modal calls (MessageBoxA in messagebox.cpp, TrackPopupMenuEx in menu.cpp) ask when no
+// answer is queued in the transcript's queues (common/transcript.h): the handlers a presenter set.
 #pragma once
 
 #include "sdk/win32.h"
 #include "winlite/winlite.h"
 
 namespace winlite::detail {
-
-// Removes and returns the next queued answer; false when none is queued.
-bool TakeMessageBoxAnswer(int& answer);
-bool TakeMenuAnswer(UINT& commandId);
 
 // The handlers set with winlite::SetModalHandlers (empty when none is set).
 MessageBoxHandler MessageBoxHandlerNow();

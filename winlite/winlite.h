@@ -8,33 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "common/png.h"
+#include "common/transcript.h"
 #include "sdk/win32.h"
 
 namespace winlite {
 
-// ---- Transcript ----------------------------------------------------------------------------------
-// Everything shown to a person outside the program's own windows (message boxes, popup menus, and
-// whatever the host adds) is one line each, in order. Thread-safe.
+// ---- Transcript and answers to modal calls -------------------------------------------------------
+// The transcript and the answer queues of common/transcript.h, served by this library: everything
+// shown to a person outside the program's own windows is one line each, in order. MessageBoxA and
+// TrackPopupMenuEx never block. Each takes the next queued answer of its kind; with none queued, a
+// message box answers with its first button (IDOK for MB_OK and MB_OKCANCEL, IDYES for MB_YESNO and
+// MB_YESNOCANCEL) and a popup menu is dismissed (0).
 
-void AppendTranscript(std::string line);
-std::vector<std::string> Transcript();
-void ClearTranscript();
-// Called with every new line as it is appended (for example to echo it); empty to remove.
-void SetTranscriptListener(std::function<void(const std::string&)> listener);
-// A text as transcript lines quote it: a backslash becomes \\, a double quote \", and a line
-// break (CR LF, LF or CR) \n.
-std::string EscapeTranscriptText(std::string_view text);
+using common::AppendTranscript;
+using common::ClearTranscript;
+using common::EscapeTranscriptText;
+using common::SetTranscriptListener;
+using common::Transcript;
 
-// ---- Answers to modal calls ----------------------------------------------------------------------
-// MessageBoxA and TrackPopupMenuEx never block. Each takes the next queued answer of its kind; with
-// none queued, a message box answers with its first button (IDOK for MB_OK and MB_OKCANCEL, IDYES
-// for MB_YESNO and MB_YESNOCANCEL) and a popup menu is dismissed (0).
-
-void QueueMessageBoxAnswer(int answer);  // IDOK, IDCANCEL, IDYES, IDNO
-void QueueMenuAnswer(UINT commandId);    // 0 dismisses the menu
-void ClearAnswers();
-size_t PendingMessageBoxAnswers();
-size_t PendingMenuAnswers();
+using common::ClearAnswers;
+using common::PendingMenuAnswers;
+using common::PendingMessageBoxAnswers;
+using common::QueueMenuAnswer;
+using common::QueueMessageBoxAnswer;
 
 // ---- Message pump --------------------------------------------------------------------------------
 
@@ -49,11 +46,7 @@ int PumpMessages();
 
 // ---- Pictures ------------------------------------------------------------------------------------
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;  // 0x00BBGGRR, row by row from the top
-};
+using Image = common::Image;  // 0x00BBGGRR pixels, row by row from the top
 
 // The framebuffer of the top-level window that holds `hwnd`, cut to `hwnd`'s rectangle.
 bool CaptureWindow(HWND hwnd, Image& image);
@@ -63,8 +56,7 @@ bool SaveWindowPng(HWND hwnd, const std::string& path, std::string& error);
 bool SaveImagePng(const Image& image, const std::string& path, std::string& error);
 // The PNG file of the image, in memory, for a caller that writes it itself; `path` only names the
 // picture in the error.
-bool EncodeImagePng(const Image& image, const std::string& path, std::string& bytes,
-                    std::string& error);
+using common::EncodeImagePng;
 
 // ---- Wave-out ------------------------------------------------------------------------------------
 

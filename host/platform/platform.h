@@ -2,7 +2,8 @@
 // for message boxes and popup menus, pumping messages until nothing is due, pictures of windows,
 // reading and loading plug-in files, and the wave-out device. Each target has one implementation,
 // chosen by CMake: winlite_platform.cpp over winlite on Linux, win32_platform.cpp over the system's
-// own DLLs on Windows. Nothing else in the host knows which target it is built for.
+// own DLLs on Windows; what is the same on both (the transcript, the answer queues, PNG encoding)
+// comes from common/. Nothing else in the host knows which target it is built for.
 #pragma once
 
 #include <cstdint>
@@ -11,30 +12,28 @@
 #include <string_view>
 #include <vector>
 
+#include "common/png.h"
+#include "common/transcript.h"
 #include "sdk/win32.h"
 
 namespace host::platform {
 
-// ---- Transcript ----------------------------------------------------------------------------------
-// Everything shown to a person outside the program's own windows (message boxes, popup menus and
-// what the host adds) is one line each, in order. Thread-safe.
-
-void AppendTranscript(std::string line);
-std::vector<std::string> Transcript();
-void ClearTranscript();
-// Called with every new line as it is appended (for example to echo it); empty to remove.
-void SetTranscriptListener(std::function<void(const std::string&)> listener);
-// A text as transcript lines quote it: a backslash becomes \\, a double quote \", and a line break
-// (CR LF, LF or CR) \n.
-std::string EscapeTranscriptText(std::string_view text);
-
-// ---- Answers to modal calls ----------------------------------------------------------------------
+// ---- Transcript and answers to modal calls -------------------------------------------------------
+// The transcript and the answer queues of common/transcript.h (served by winlite on Linux):
+// everything shown to a person outside the program's own windows is one line each, in order.
 // Message boxes and popup menus never block a script: each takes the next queued answer of its
 // kind; with none queued a message box answers with its first button and a popup menu is
-// dismissed. Each writes its transcript line ("box ...", "popup ...").
+// dismissed. Each writes its transcript line ("box ...", "popup ...", common/modal.h).
 
-void QueueMessageBoxAnswer(int answer);  // IDOK, IDCANCEL, IDYES, IDNO
-void QueueMenuAnswer(UINT commandId);    // 0 dismisses the menu
+using common::AppendTranscript;
+using common::ClearTranscript;
+using common::EscapeTranscriptText;
+using common::SetTranscriptListener;
+using common::Transcript;
+
+using common::QueueMenuAnswer;
+using common::QueueMessageBoxAnswer;
+
 // The host's own message box, answered as the plug-in's are.
 int ShowMessageBox(HWND owner, const std::string& text, const char* caption, UINT type);
 
@@ -50,17 +49,12 @@ bool CheckWindowSystem(std::string& error);
 
 // ---- Pictures ------------------------------------------------------------------------------------
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;  // 0x00BBGGRR, row by row from the top
-};
+using Image = common::Image;  // 0x00BBGGRR pixels, row by row from the top
 
 // The picture of `hwnd`'s window rectangle as it was last painted. False when there is none.
 bool CaptureWindow(HWND hwnd, Image& image);
 // The PNG file of the image, in memory; `path` only names the picture in the error.
-bool EncodeImagePng(const Image& image, const std::string& path, std::string& bytes,
-                    std::string& error);
+using common::EncodeImagePng;
 // Writes the image as a PNG file. On failure `error` names the path and the cause.
 bool SaveImagePng(const Image& image, const std::string& path, std::string& error);
 

@@ -11,96 +11,28 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <png.h>
 
-#include <csetjmp>
 #include <cstdio>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <set>
+
+#include "common/modal.h"
+
+static_assert(MB_OK == common::kBoxOk && MB_OKCANCEL == common::kBoxOkCancel &&
+              MB_YESNOCANCEL == common::kBoxYesNoCancel && MB_YESNO == common::kBoxYesNo);
+static_assert(IDOK == common::kAnswerOk && IDCANCEL == common::kAnswerCancel &&
+              IDYES == common::kAnswerYes && IDNO == common::kAnswerNo);
 
 namespace host::platform {
 namespace {
 
-// ---- Transcript and answers ----------------------------------------------------------------------
-
-using Listener = std::function<void(const std::string&)>;
-
-struct Store {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    // Shared so that a listener being called on one thread survives its replacement on another.
-    std::shared_ptr<const Listener> listener;
-    std::deque<int> messageBoxAnswers;
-    std::deque<UINT> menuAnswers;
-};
-
-// Never destroyed: a thread still running at exit may write a line.
-Store& TheStore()
-{
-    static Store* store = new Store;
-    return *store;
-}
-
-template <typename T>
-bool TakeAnswer(std::deque<T>& queue, T& answer)
-{
-    std::lock_guard lock(TheStore().mutex);
-    if (queue.empty()) return false;
-    answer = queue.front();
-    queue.pop_front();
-    return true;
-}
-
-struct BoxKind {
-    const char* name;
-    int buttons[3];  // the first is the default; 0 ends the list
-};
-
-BoxKind KindOf(UINT type)
-{
-    switch (type & 0x0F) {
-    case MB_OKCANCEL: return {"okcancel", {IDOK, IDCANCEL, 0}};
-    case MB_YESNOCANCEL: return {"yesnocancel", {IDYES, IDNO, IDCANCEL}};
-    case MB_YESNO: return {"yesno", {IDYES, IDNO, 0}};
-    default: return {"ok", {IDOK, 0, 0}};  // MB_OK and the kinds that are not offered
-    }
-}
-
-std::string AnswerName(int answer)
-{
-    switch (answer) {
-    case IDOK: return "ok";
-    case IDCANCEL: return "cancel";
-    case IDYES: return "yes";
-    case IDNO: return "no";
-    default: return std::to_string(answer);
-    }
-}
+// ---- Answers to modal calls ----------------------------------------------------------------------
 
 // What the plug-in's MessageBoxA becomes: the box's transcript line and its queued answer, or
 // its first button when none is queued (or the queued one is not among its buttons).
 int WINAPI AnswerMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     if (owner && !IsWindow(owner)) return 0;
-    const BoxKind kind = KindOf(type);
-    int answer = kind.buttons[0];
-    std::string note;
-    int queued = 0;
-    if (TakeAnswer(TheStore().messageBoxAnswers, queued)) {
-        bool fits = false;
-        for (int button : kind.buttons) fits = fits || (button != 0 && button == queued);
-        if (fits) {
-            answer = queued;
-        } else {
-            note = " (queued " + AnswerName(queued) + " does not fit)";
-        }
-    }
-    AppendTranscript("box \"" + EscapeTranscriptText(caption ? caption : "Error") + "\" \"" +
-                     EscapeTranscriptText(text ? text : "") + "\" " + kind.name + " -> " +
-                     AnswerName(answer) + note);
-    return answer;
+    return common::AnswerMessageBox(caption, text, type);
 }
 
 // The command ids a choice from `menu` can give: its enabled items and those of its submenus.
@@ -128,7 +60,7 @@ BOOL WINAPI AnswerPopupMenu(HMENU menu, UINT flags, int, int, HWND owner, LPTPMP
 {
     const int count = GetMenuItemCount(menu);
     if (count < 0) return FALSE;
-    std::string shown;
+    std::vector<std::string> shown;
     for (int i = 0; i < count; ++i) {
         char text[512] = {};
         MENUITEMINFOA info{};
@@ -137,18 +69,14 @@ BOOL WINAPI AnswerPopupMenu(HMENU menu, UINT flags, int, int, HWND owner, LPTPMP
         info.dwTypeData = text;
         info.cch = sizeof text;
         GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
-        if (i > 0) shown += '|';
-        shown += (info.fType & MFT_SEPARATOR) ? "-" : text;
+        shown.push_back((info.fType & MFT_SEPARATOR) ? "-" : text);
     }
     std::set<UINT> choosable;
     std::set<HMENU> seen;
     CollectChoosable(menu, choosable, seen);
     if (!IsWindow(owner)) return FALSE;
 
-    UINT chosen = 0;
-    TakeAnswer(TheStore().menuAnswers, chosen);
-    if (!choosable.contains(chosen)) chosen = 0;
-    AppendTranscript("popup \"" + EscapeTranscriptText(shown) + "\" -> " + std::to_string(chosen));
+    const UINT chosen = common::AnswerPopupMenu(shown, choosable);
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (chosen == 0) return FALSE;
     PostMessageA(owner, WM_COMMAND, chosen, 0);
@@ -164,7 +92,6 @@ MMRESULT WINAPI OpenNoWaveDevice(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, D
 WaveBackend gWaveBackend = WaveBackend::Virtual;
 
 // ---- Plug-in files -------------------------------------------------------------------------------
-
 
 // Points every import of `module` that resolved to `original` at `replacement`.
 void RedirectImport(HMODULE module, const void* original, const void* replacement)
@@ -196,64 +123,6 @@ const void* SystemFunction(const char* library, const char* name)
     return module ? reinterpret_cast<const void*>(GetProcAddress(module, name)) : nullptr;
 }
 
-// ---- Pictures ------------------------------------------------------------------------------------
-
-struct PngFailure {
-    char message[256] = {};
-};
-
-[[noreturn]] void OnPngError(png_structp png, png_const_charp message)
-{
-    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
-{
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
-void FlushNothing(png_structp) {}
-
-// Kept free of objects with destructors, since libpng reports errors by longjmp.
-bool WriteRgbRows(std::string* out, int width, int height, const unsigned char* rgb, PngFailure& failure)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
-    if (!png) {
-        std::snprintf(failure.message, sizeof failure.message, "out of memory");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(failure.message, sizeof failure.message, "out of memory");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, AppendPngBytes, FlushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, rgb + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-std::string PngFailureText(const std::string& path, const std::string& cause)
-{
-    return "cannot write PNG \"" + path + "\": " + cause;
-}
-
 }  // namespace
 
 std::string SystemMessage(DWORD code)
@@ -271,73 +140,7 @@ std::string SystemMessage(DWORD code)
     return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-// ---- Transcript ----------------------------------------------------------------------------------
-
-void AppendTranscript(std::string line)
-{
-    std::shared_ptr<const Listener> listener;
-    {
-        Store& store = TheStore();
-        std::lock_guard lock(store.mutex);
-        store.lines.push_back(line);
-        listener = store.listener;
-    }
-    // Called outside the lock, so that a listener may read the transcript.
-    if (listener) (*listener)(line);
-}
-
-std::vector<std::string> Transcript()
-{
-    std::lock_guard lock(TheStore().mutex);
-    return TheStore().lines;
-}
-
-void ClearTranscript()
-{
-    std::lock_guard lock(TheStore().mutex);
-    TheStore().lines.clear();
-}
-
-void SetTranscriptListener(std::function<void(const std::string&)> listener)
-{
-    Store& store = TheStore();
-    std::lock_guard lock(store.mutex);
-    store.listener = listener ? std::make_shared<const Listener>(std::move(listener)) : nullptr;
-}
-
-std::string EscapeTranscriptText(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '"') {
-            out += "\\\"";
-        } else if (c == '\r' || c == '\n') {
-            out += "\\n";
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // ---- Answers to modal calls ----------------------------------------------------------------------
-
-void QueueMessageBoxAnswer(int answer)
-{
-    std::lock_guard lock(TheStore().mutex);
-    TheStore().messageBoxAnswers.push_back(answer);
-}
-
-void QueueMenuAnswer(UINT commandId)
-{
-    std::lock_guard lock(TheStore().mutex);
-    TheStore().menuAnswers.push_back(commandId);
-}
 
 int ShowMessageBox(HWND owner, const std::string& text, const char* caption, UINT type)
 {
@@ -424,50 +227,20 @@ bool CaptureWindow(HWND hwnd, Image& image)
     return copied;
 }
 
-bool EncodeImagePng(const Image& image, const std::string& path, std::string& bytes, std::string& error)
-{
-    if (image.width <= 0 || image.height <= 0 || image.width > 0x7FFFFF || image.height > 0x7FFFFF) {
-        error = PngFailureText(path, "the image is " + std::to_string(image.width) + " x " +
-                                         std::to_string(image.height) + " pixels");
-        return false;
-    }
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    if (image.pixels.size() != count) {
-        error = PngFailureText(path, "the image holds " + std::to_string(image.pixels.size()) +
-                                         " pixels instead of " + std::to_string(count));
-        return false;
-    }
-    std::vector<unsigned char> rgb(count * 3);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t p = image.pixels[i];  // 0x00BBGGRR
-        rgb[i * 3 + 0] = static_cast<unsigned char>(p & 0xFF);
-        rgb[i * 3 + 1] = static_cast<unsigned char>((p >> 8) & 0xFF);
-        rgb[i * 3 + 2] = static_cast<unsigned char>((p >> 16) & 0xFF);
-    }
-    std::string out;
-    PngFailure failure;
-    if (!WriteRgbRows(&out, image.width, image.height, rgb.data(), failure)) {
-        error = PngFailureText(path, failure.message);
-        return false;
-    }
-    bytes = std::move(out);
-    return true;
-}
-
 bool SaveImagePng(const Image& image, const std::string& path, std::string& error)
 {
     std::string bytes;
     if (!EncodeImagePng(image, path, bytes, error)) return false;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        error = PngFailureText(path, "cannot open it");
+        error = common::PngFailure(path, "cannot open it");
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         std::remove(path.c_str());
-        error = PngFailureText(path, "cannot write it");
+        error = common::PngFailure(path, "cannot write it");
         return false;
     }
     return true;

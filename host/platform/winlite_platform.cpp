@@ -1,32 +1,10 @@
-// The host's platform on Linux: winlite serves every part of it.
+// The host's platform on Linux: winlite serves every part of it, common/'s parts included.
 #include "host/platform/platform.h"
 
 #include "winlite/resources.h"
 #include "winlite/winlite.h"
 
 namespace host::platform {
-namespace {
-
-winlite::Image ToWinlite(const Image& image)
-{
-    return winlite::Image{image.width, image.height, image.pixels};
-}
-
-}  // namespace
-
-void AppendTranscript(std::string line) { winlite::AppendTranscript(std::move(line)); }
-std::vector<std::string> Transcript() { return winlite::Transcript(); }
-void ClearTranscript() { winlite::ClearTranscript(); }
-
-void SetTranscriptListener(std::function<void(const std::string&)> listener)
-{
-    winlite::SetTranscriptListener(std::move(listener));
-}
-
-std::string EscapeTranscriptText(std::string_view text) { return winlite::EscapeTranscriptText(text); }
-
-void QueueMessageBoxAnswer(int answer) { winlite::QueueMessageBoxAnswer(answer); }
-void QueueMenuAnswer(UINT commandId) { winlite::QueueMenuAnswer(commandId); }
 
 int ShowMessageBox(HWND owner, const std::string& text, const char* caption, UINT type)
 {
@@ -37,22 +15,11 @@ int PumpMessages() { return winlite::PumpMessages(); }
 
 bool CheckWindowSystem(std::string&) { return true; }
 
-bool CaptureWindow(HWND hwnd, Image& image)
-{
-    winlite::Image captured;
-    if (!winlite::CaptureWindow(hwnd, captured)) return false;
-    image = Image{captured.width, captured.height, std::move(captured.pixels)};
-    return true;
-}
-
-bool EncodeImagePng(const Image& image, const std::string& path, std::string& bytes, std::string& error)
-{
-    return winlite::EncodeImagePng(ToWinlite(image), path, bytes, error);
-}
+bool CaptureWindow(HWND hwnd, Image& image) { return winlite::CaptureWindow(hwnd, image); }
 
 bool SaveImagePng(const Image& image, const std::string& path, std::string& error)
 {
-    return winlite::SaveImagePng(ToWinlite(image), path, error);
+    return winlite::SaveImagePng(image, path, error);
 }
 
 ResourceStatus ReadPluginResource(const std::string& path, std::string_view type, uint16_t id,

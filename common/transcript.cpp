@@ -1,14 +1,12 @@
 // The transcript of everything shown outside the program's own windows, and the queues of answers
 // that the non-blocking modal calls take.
+#include "common/transcript.h"
+
 #include <deque>
 #include <memory>
 #include <mutex>
 
-#include "winlite/transcript_internal.h"
-#include "winlite/window_tree.h"
-#include "winlite/winlite.h"
-
-namespace winlite {
+namespace common {
 namespace {
 
 using Listener = std::function<void(const std::string&)>;
@@ -23,19 +21,37 @@ struct TranscriptStore {
 struct AnswerQueues {
     std::mutex mutex;
     std::deque<int> messageBox;
-    std::deque<UINT> menu;
+    std::deque<unsigned int> menu;
+};
+
+// Never destroyed: a thread still running at exit may write a line or take an answer.
+template <typename T>
+union Immortal {
+    Immortal() : value() {}
+    ~Immortal() {}
+    T value;
 };
 
 TranscriptStore& Store()
 {
-    static detail::Immortal<TranscriptStore> store;
+    static Immortal<TranscriptStore> store;
     return store.value;
 }
 
 AnswerQueues& Answers()
 {
-    static detail::Immortal<AnswerQueues> answers;
+    static Immortal<AnswerQueues> answers;
     return answers.value;
+}
+
+template <typename T>
+bool TakeFront(std::deque<T>& queue, T& answer)
+{
+    std::lock_guard lock(Answers().mutex);
+    if (queue.empty()) return false;
+    answer = queue.front();
+    queue.pop_front();
+    return true;
 }
 
 }  // namespace
@@ -88,11 +104,9 @@ std::string EscapeTranscriptText(std::string_view text)
             out += "\\\\";
         } else if (c == '"') {
             out += "\\\"";
-        } else if (c == '\r') {
+        } else if (c == '\r' || c == '\n') {
             out += "\\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            out += "\\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else {
             out += c;
         }
@@ -107,7 +121,7 @@ void QueueMessageBoxAnswer(int answer)
     q.messageBox.push_back(answer);
 }
 
-void QueueMenuAnswer(UINT commandId)
+void QueueMenuAnswer(unsigned int commandId)
 {
     AnswerQueues& q = Answers();
     std::lock_guard lock(q.mutex);
@@ -136,27 +150,7 @@ size_t PendingMenuAnswers()
     return q.menu.size();
 }
 
-namespace detail {
+bool TakeMessageBoxAnswer(int& answer) { return TakeFront(Answers().messageBox, answer); }
+bool TakeMenuAnswer(unsigned int& commandId) { return TakeFront(Answers().menu, commandId); }
 
-bool TakeMessageBoxAnswer(int& answer)
-{
-    AnswerQueues& q = Answers();
-    std::lock_guard lock(q.mutex);
-    if (q.messageBox.empty()) return false;
-    answer = q.messageBox.front();
-    q.messageBox.pop_front();
-    return true;
-}
-
-bool TakeMenuAnswer(UINT& commandId)
-{
-    AnswerQueues& q = Answers();
-    std::lock_guard lock(q.mutex);
-    if (q.menu.empty()) return false;
-    commandId = q.menu.front();
-    q.menu.pop_front();
-    return true;
-}
-
-}  // namespace detail
-}  // namespace winlite
+}  // namespace common
