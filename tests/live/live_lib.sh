@@ -23,19 +23,32 @@ fail() {
   exit 1
 }
 
-# Xvfb chooses a free display itself and writes its number to the given descriptor.
+# Xvfb chooses a free display itself and writes its number to the given descriptor. The display
+# is used once a client can reach it; a server that cannot be reached within 10 seconds is
+# replaced by a new one on another display, up to three times.
 start_display() {
   mkdir -p "$WORK"
-  rm -f "$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 300); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.1
+  local attempt
+  for attempt in 1 2 3; do
+    rm -f "$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 300); do
+      [ -s "$WORK/display" ] && break
+      sleep 0.1
+    done
+    [ -s "$WORK/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+    unset WAYLAND_DISPLAY
+    for _ in $(seq 100); do
+      xwininfo -root >/dev/null 2>&1 && return
+      sleep 0.1
+    done
+    echo "Xvfb on $DISPLAY cannot be reached (attempt $attempt); starting another" >&2
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
   done
-  [ -s "$WORK/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$WORK/display")"
-  unset WAYLAND_DISPLAY
+  fail "no Xvfb display could be reached"
 }
 
 start_host() {
