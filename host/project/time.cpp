@@ -103,7 +103,7 @@ std::optional<Time> MultiplyAdd(Time t, Ratio factor, Time offset, uint32_t scal
     // at most three 32-bit factors, so nothing here can overflow 128 bits.
     Int128 num = Int128{t.value} * factor.num * offset.scale + Int128{offset.value} * t.scale * factor.den;
     Int128 den = Int128{t.scale} * factor.den * offset.scale;
-    return detail::ToTime(MakeExact(num, den), scale, rounding);
+    return detail::FractionToTime(num, den, scale, rounding);
 }
 
 std::optional<Time> SubtractDivide(Time t, Time offset, Ratio factor, uint32_t scale,
@@ -120,9 +120,9 @@ std::optional<Time> SubtractDivide(Time t, Time offset, Ratio factor, uint32_t s
             return Time{static_cast<int32_t>(difference), scale};
         }
     }
-        Int128 num = (Int128{t.value} * offset.scale - Int128{offset.value} * t.scale) * factor.den;
+    Int128 num = (Int128{t.value} * offset.scale - Int128{offset.value} * t.scale) * factor.den;
     Int128 den = Int128{t.scale} * offset.scale * factor.num;
-    return detail::ToTime(MakeExact(num, den), scale, rounding);
+    return detail::FractionToTime(num, den, scale, rounding);
 }
 
 double ToSeconds(Time t)
