@@ -153,8 +153,13 @@ void FillBox(const Canvas& canvas, const Box& box, COLORREF color)
     if (s.Empty()) {
         return;
     }
-    for (int64_t y = s.top; y < s.bottom; ++y) {
-        std::fill_n(&canvas.At(s.left, y), s.right - s.left, color & kRgb);
+    // The first row is filled pixel by pixel, the others are copies of it: a block copy moves many
+    // pixels a step where the fill stores one.
+    const auto width = static_cast<size_t>(s.right - s.left);
+    const uint32_t* first = &canvas.At(s.left, s.top);
+    std::fill_n(&canvas.At(s.left, s.top), width, color & kRgb);
+    for (int64_t y = s.top + 1; y < s.bottom; ++y) {
+        std::memcpy(&canvas.At(s.left, y), first, width * sizeof(uint32_t));
     }
 }
 

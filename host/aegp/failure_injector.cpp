@@ -94,11 +94,8 @@ bool FailureInjector::Empty() const
     return entries_.empty();
 }
 
-std::optional<int32_t> FailureInjector::ShouldFail(std::string_view name)
+std::optional<int32_t> FailureInjector::MatchRules(std::string_view name)
 {
-    if (count_.load(std::memory_order_acquire) == 0) {
-        return std::nullopt;
-    }
     std::lock_guard lock(mutex_);
     std::optional<int32_t> result;
     for (Entry& entry : entries_) {

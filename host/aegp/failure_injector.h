@@ -39,7 +39,14 @@ public:
 
     // Counts one call of `name` and tells whether it fails, with which code. With several rules
     // for one name the first that matches decides; each rule counts the calls since it was added.
-    std::optional<int32_t> ShouldFail(std::string_view name);
+    // The check for no rule is inline, so that a call costs no more than that load.
+    std::optional<int32_t> ShouldFail(std::string_view name)
+    {
+        if (count_.load(std::memory_order_acquire) == 0) {
+            return std::nullopt;
+        }
+        return MatchRules(name);
+    }
     // The calls of `name` that its first rule has counted since it was added; 0 without a rule.
     // A rule whose N-th call never comes measures how often an operation is called.
     uint64_t Calls(std::string_view name) const;
@@ -47,6 +54,8 @@ public:
     uint64_t FailedCalls() const;
 
 private:
+    std::optional<int32_t> MatchRules(std::string_view name);
+
     struct Entry {
         FailureRule rule;
         uint64_t calls = 0;

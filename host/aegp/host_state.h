@@ -56,10 +56,26 @@ public:
     }
     T* Find(const void* handle)
     {
-        auto it = records_.find(reinterpret_cast<uintptr_t>(handle));
-        return it == records_.end() ? nullptr : &it->second;
+        const auto token = reinterpret_cast<uintptr_t>(handle);
+        // A plug-in's loop asks for the same one or two handles call after call: the last two
+        // found are answered without hashing. Tokens are never 0, so an empty slot never matches.
+        for (const Recent& recent : recent_) {
+            if (recent.token == token) return recent.record;
+        }
+        auto it = records_.find(token);
+        if (it == records_.end()) return nullptr;
+        recent_[1] = recent_[0];
+        recent_[0] = Recent{token, &it->second};
+        return &it->second;
     }
-    bool Remove(const void* handle) { return records_.erase(reinterpret_cast<uintptr_t>(handle)) > 0; }
+    bool Remove(const void* handle)
+    {
+        const auto token = reinterpret_cast<uintptr_t>(handle);
+        for (Recent& recent : recent_) {
+            if (recent.token == token) recent = Recent{};
+        }
+        return records_.erase(token) > 0;
+    }
     // Calls `change` on every live record.
     template <class F>
     void ForEach(F&& change)
@@ -70,8 +86,14 @@ public:
     const std::unordered_map<uintptr_t, T>& records() const { return records_; }
 
 private:
+    struct Recent {
+        uintptr_t token = 0;
+        T* record = nullptr;
+    };
+
     TokenSource& tokens_;
     std::unordered_map<uintptr_t, T> records_;
+    Recent recent_[2];
 };
 
 template <class H>
@@ -244,17 +266,27 @@ struct HostState {
     // time (Project::FindItem walks the list). Checked on every use and built again when the
     // items have moved, been added or been removed.
     std::unordered_map<ItemId, size_t> itemPositions;
+    // The position ItemById found last, tried first and checked like any other: calls in a run
+    // mostly ask for one composition.
+    ItemId lastItemId = kRootFolderId;
+    size_t lastItemPosition = SIZE_MAX;
     std::map<LayerAddress, uintptr_t> layerTokens;
 
     HandleTable<StreamRecord> streams{tokens};
     HandleTable<EffectRecord> effects{tokens};
     HandleTable<SoundRecord> sounds{tokens};
     HandleTable<KeyframeAddRecord> keyframeAdds{tokens};
+    // The storage of an ended batch, kept for the next one so that a plug-in writing stream after
+    // stream does not grow a new buffer for each; at most kSpareKeyframes keyframes' worth is kept.
+    static constexpr size_t kSpareKeyframes = size_t{1} << 16;
+    std::vector<Keyframe> spareKeyframes;
     // Keyframes that committed batches wrote since the last TakeKeyframeWrites, and the streams
     // they went onto (told apart by address).
     uint64_t keyframesWritten = 0;
     std::set<const void*> streamsWritten;
-    // Stream values handed out and not yet disposed of, by the stream token they carry.
+    // Stream values handed out and not yet disposed of, by the stream token they carry. A count
+    // that falls to 0 stays while its stream handle lives, so that a plug-in reading one value after
+    // another does not make and free an entry for each; it goes when the handle is disposed.
     std::map<uintptr_t, uint64_t> liveStreamValues;
 
     std::map<std::filesystem::path, std::shared_ptr<const audio::SoundFile>> soundFiles;

@@ -23,6 +23,8 @@ A_Err AEGP_StartAddKeyframes(AEGP_StreamRefH stream, AEGP_AddKeyframesInfoH* inf
         batch.stream = *record;
         batch.streamToken = reinterpret_cast<uintptr_t>(stream);
         batch.info = *resolved.info;
+        batch.reserved = std::move(s.spareKeyframes);
+        batch.reserved.clear();
         *info = ToHandle<AEGP_AddKeyframesInfoH>(s.keyframeAdds.Add(std::move(batch)));
         return A_Err_NONE;
     });
@@ -101,6 +103,10 @@ A_Err AEGP_EndAddKeyframes(A_Boolean add, AEGP_AddKeyframesInfoH info)
             InsertKeyframes(*stream, batch->reserved);
             s.keyframesWritten += batch->reserved.size();
             s.streamsWritten.insert(stream);
+        }
+        if (batch->reserved.capacity() <= HostState::kSpareKeyframes &&
+            batch->reserved.capacity() > s.spareKeyframes.capacity()) {
+            s.spareKeyframes = std::move(batch->reserved);
         }
         s.keyframeAdds.Remove(info);
         return found ? A_Err_NONE : s.Refuse("AEGP_EndAddKeyframes", "the stream is gone");

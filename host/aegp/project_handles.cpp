@@ -38,11 +38,18 @@ AEGP_FootageH HostState::FootageHandle(ItemId id)
 
 Item* HostState::ItemById(ItemId id)
 {
+    if (id == lastItemId && lastItemPosition < project.items.size() &&
+        project.items[lastItemPosition].id == id) {
+        return &project.items[lastItemPosition];
+    }
     const auto at = [&]() -> Item* {
         auto it = itemPositions.find(id);
         if (it == itemPositions.end() || it->second >= project.items.size()) return nullptr;
         Item& item = project.items[it->second];
-        return item.id == id ? &item : nullptr;
+        if (item.id != id) return nullptr;
+        lastItemId = id;
+        lastItemPosition = it->second;
+        return &item;
     };
     if (Item* item = at()) return item;
     // Unknown here, or the items moved: index them afresh. An id the project does not hold costs

@@ -210,6 +210,8 @@ A_Err AEGP_DisposeStream(AEGP_StreamRefH stream)
 {
     return Serve("AEGP_DisposeStream", [&](HostState& s) -> A_Err {
         if (!s.streams.Remove(stream)) return s.Refuse("AEGP_DisposeStream", "not a live stream handle");
+        auto values = s.liveStreamValues.find(reinterpret_cast<uintptr_t>(stream));
+        if (values != s.liveStreamValues.end() && values->second == 0) s.liveStreamValues.erase(values);
         return A_Err_NONE;
     });
 }
@@ -302,10 +304,11 @@ A_Err AEGP_DisposeStreamValue(AEGP_StreamValue* value)
     return Serve("AEGP_DisposeStreamValue", [&](HostState& s) -> A_Err {
         if (!value) return s.Refuse("AEGP_DisposeStreamValue", "no value");
         auto it = s.liveStreamValues.find(reinterpret_cast<uintptr_t>(value->streamH));
-        if (it == s.liveStreamValues.end()) {
+        if (it == s.liveStreamValues.end() || it->second == 0) {
             return s.Refuse("AEGP_DisposeStreamValue", "the value was not handed out or is disposed already");
         }
-        if (--it->second == 0) s.liveStreamValues.erase(it);
+        // The stream's entry stays while its handle does (see liveStreamValues).
+        if (--it->second == 0 && !s.streams.Find(value->streamH)) s.liveStreamValues.erase(it);
         return A_Err_NONE;
     });
 }

@@ -1,9 +1,22 @@
 #include "host/project/exact.h"
 
 #include <limits>
+#include <numeric>
 
 namespace host::detail {
 namespace {
+
+// Whether v lies within the 64-bit range; the project's own times always do, so their fractions
+// are reduced and rounded without any 128-bit division.
+bool Fits64(Int128 v)
+{
+    return Int128{std::numeric_limits<int64_t>::min()} <= v && v <= Int128{std::numeric_limits<int64_t>::max()};
+}
+
+uint64_t Magnitude64(int64_t v)
+{
+    return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+}
 
 Int128 Abs(Int128 v)
 {
@@ -39,6 +52,17 @@ Exact MakeExact(Int128 num, Int128 den)
     if (den < 0) {
         num = -num;
         den = -den;
+    }
+    if (Fits64(num) && Fits64(den)) {
+        int64_t n = static_cast<int64_t>(num);
+        int64_t d = static_cast<int64_t>(den);
+        // g divides d, which is positive, so it is a positive 64-bit number too.
+        const auto g = static_cast<int64_t>(std::gcd(Magnitude64(n), static_cast<uint64_t>(d)));
+        if (g > 1) {
+            n /= g;
+            d /= g;
+        }
+        return {n, d};
     }
     Int128 g = Gcd(num, den);
     if (g > 1) {
@@ -95,8 +119,55 @@ std::optional<Exact> Subtract(const Exact& a, const Exact& b)
     return Add(a, Exact{-b.num, b.den});
 }
 
+namespace {
+
+// ScaleAndRound for a numerator within 64 bits and a denominator and scale within 32, where every
+// intermediate fits in 64 bits. False when the result would not, leaving it to the general path.
+bool ScaleAndRound64(int64_t num, uint64_t den, uint64_t scale, Rounding rounding, int64_t& out)
+{
+    // The same steps as the general path: floor, the remainder's share of the scale, one rounding.
+    const auto d = static_cast<int64_t>(den);
+    int64_t q = num / d;
+    if (num % d != 0 && num < 0) {
+        --q;
+    }
+    const auto r = static_cast<uint64_t>(num - q * d);
+    const uint64_t part = r * scale;  // r < 2^32 and scale < 2^32
+    const uint64_t whole = part / den;
+    const uint64_t rest = part % den;
+    int64_t adjust = 0;
+    if (rest != 0) {
+        switch (rounding) {
+        case Rounding::Down:
+            break;
+        case Rounding::Up:
+            adjust = 1;
+            break;
+        case Rounding::Nearest: {
+            const uint64_t other = den - rest;
+            if (rest > other || (rest == other && num >= 0)) {
+                adjust = 1;
+            }
+            break;
+        }
+        }
+    }
+    int64_t result = 0;
+    return !__builtin_mul_overflow(q, static_cast<int64_t>(scale), &result) &&
+           !__builtin_add_overflow(result, static_cast<int64_t>(whole) + adjust, &out);
+}
+
+}  // namespace
+
 std::optional<int64_t> ScaleAndRound(const Exact& x, uint64_t scale, Rounding rounding)
 {
+    constexpr uint64_t kLimit32 = std::numeric_limits<uint32_t>::max();
+    if (Fits64(x.num) && x.den <= Int128{kLimit32} && scale <= kLimit32) {
+        int64_t result = 0;
+        if (ScaleAndRound64(static_cast<int64_t>(x.num), static_cast<uint64_t>(x.den), scale, rounding, result)) {
+            return result;
+        }
+    }
     // x * scale = q * scale + r * scale / den with 0 <= r < den; only the second part needs
     // rounding, and r * scale fits in 128 unsigned bits for any den below 2^64 * 2^32.
     Int128 q = FloorDiv(x.num, x.den);
@@ -147,6 +218,20 @@ std::optional<Time> ToTime(const Exact& x, uint32_t scale, Rounding rounding)
         return std::nullopt;
     }
     return Time{static_cast<int32_t>(*value), scale};
+}
+
+std::optional<Time> FractionToTime(Int128 num, Int128 den, uint32_t scale, Rounding rounding)
+{
+    if (scale != 0 && Fits64(num) && Int128{0} < den && den <= Int128{std::numeric_limits<uint32_t>::max()}) {
+        int64_t value = 0;
+        if (ScaleAndRound64(static_cast<int64_t>(num), static_cast<uint64_t>(den), scale, rounding, value)) {
+            if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) {
+                return std::nullopt;
+            }
+            return Time{static_cast<int32_t>(value), scale};
+        }
+    }
+    return ToTime(MakeExact(num, den), scale, rounding);
 }
 
 double ToDouble(const Exact& x)

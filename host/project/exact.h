@@ -33,6 +33,11 @@ std::optional<int64_t> ScaleAndRound(const Exact& x, uint64_t scale, Rounding ro
 // x as a time at `scale`; fails when the value does not fit in 32 bits or scale is 0.
 std::optional<Time> ToTime(const Exact& x, uint32_t scale, Rounding rounding);
 
+// num / den (den > 0) as a time at `scale`, exactly as ToTime(MakeExact(num, den), ...) gives it.
+// The rounding does not depend on the fraction being in lowest terms, so one of the sizes the
+// project's times have (a 64-bit numerator, a 32-bit denominator) is rounded without reducing it.
+std::optional<Time> FractionToTime(Int128 num, Int128 den, uint32_t scale, Rounding rounding);
+
 double ToDouble(const Exact& x);
 
 }  // namespace host::detail

@@ -91,10 +91,11 @@ std::optional<Time> MultiplyAdd(Time t, Ratio factor, Time offset, uint32_t scal
     if (!IsValid(t) || !IsValid(offset) || factor.num == 0 || factor.den == 0) {
         return std::nullopt;
     }
-    // The usual case, a layer at its own speed on its composition's scale, is a sum of values:
-    // exact at that scale, so no rounding can change it.
-    if (factor.num == factor.den && t.scale == scale && offset.scale == scale) {
-        const int64_t sum = int64_t{t.value} + offset.value;
+    // The usual case, a layer at its own speed with a time at the result's scale and an offset at a
+    // scale that divides it (a frame's offset under a sample time), is a sum of values: exact at
+    // that scale, so no rounding can change it.
+    if (factor.num == factor.den && t.scale == scale && scale % offset.scale == 0) {
+        const int64_t sum = int64_t{t.value} + int64_t{offset.value} * (scale / offset.scale);
         if (sum >= std::numeric_limits<int32_t>::min() && sum <= std::numeric_limits<int32_t>::max()) {
             return Time{static_cast<int32_t>(sum), scale};
         }
@@ -103,7 +104,7 @@ std::optional<Time> MultiplyAdd(Time t, Ratio factor, Time offset, uint32_t scal
     // at most three 32-bit factors, so nothing here can overflow 128 bits.
     Int128 num = Int128{t.value} * factor.num * offset.scale + Int128{offset.value} * t.scale * factor.den;
     Int128 den = Int128{t.scale} * factor.den * offset.scale;
-    return detail::ToTime(MakeExact(num, den), scale, rounding);
+    return detail::FractionToTime(num, den, scale, rounding);
 }
 
 std::optional<Time> SubtractDivide(Time t, Time offset, Ratio factor, uint32_t scale,
@@ -112,17 +113,17 @@ std::optional<Time> SubtractDivide(Time t, Time offset, Ratio factor, uint32_t s
     if (!IsValid(t) || !IsValid(offset) || factor.num == 0 || factor.den == 0) {
         return std::nullopt;
     }
-    // The usual case again: a difference of values, exact at the common scale.
-    if (factor.num == factor.den && t.scale == scale && offset.scale == scale) {
-        const int64_t difference = int64_t{t.value} - offset.value;
+    // The usual case again: a difference of values, exact at the time's scale.
+    if (factor.num == factor.den && t.scale == scale && scale % offset.scale == 0) {
+        const int64_t difference = int64_t{t.value} - int64_t{offset.value} * (scale / offset.scale);
         if (difference >= std::numeric_limits<int32_t>::min() &&
             difference <= std::numeric_limits<int32_t>::max()) {
             return Time{static_cast<int32_t>(difference), scale};
         }
     }
-        Int128 num = (Int128{t.value} * offset.scale - Int128{offset.value} * t.scale) * factor.den;
+    Int128 num = (Int128{t.value} * offset.scale - Int128{offset.value} * t.scale) * factor.den;
     Int128 den = Int128{t.scale} * offset.scale * factor.num;
-    return detail::ToTime(MakeExact(num, den), scale, rounding);
+    return detail::FractionToTime(num, den, scale, rounding);
 }
 
 double ToSeconds(Time t)

@@ -18,7 +18,8 @@ void SetErrorTeardown(ErrorTeardown teardown);
 // ReportError for a call site that stops at a failure: true when err was a failure (now reported).
 inline bool Failed(A_Err err, const char* message)
 {
-    return ReportError(err, message) != A_Err_NONE;
+    // A success is told here, without a call: a loop over host calls checks every one.
+    return err != A_Err_NONE && ReportError(err, message) != A_Err_NONE;
 }
 
 // Shows a text in a message box captioned "Velmora Media", owned by the main dialog once it exists;

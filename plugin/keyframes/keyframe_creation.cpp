@@ -143,29 +143,43 @@ void ComposeValue(AEGP_StreamVal& value, const AEGP_StreamVal& start, AEGP_Strea
     }
 }
 
-// The host time of frame f on the source layer.
-A_Time SourceFrameTime(int32_t f)
-{
-    const GlobalData& g = *gData;
-    const double samples = static_cast<double>(f) * static_cast<double>(g.analysis.samplesPerFrame);
-    A_Time t;
-    t.value = static_cast<A_long>(std::trunc(samples)) + g.samples.clipStart;
-    t.scale = static_cast<A_u_long>(std::trunc(g.loadFormat.sample_rateF));
-    return t;
-}
+// The host times of the frames on the source layer, from the loaded clip's frame length, start
+// and rate, which stay while keyframes are written.
+struct SourceFrames {
+    double samplesPerFrame;
+    A_long clipStart;
+    A_u_long scale;
+
+    SourceFrames()
+        : samplesPerFrame(static_cast<double>(gData->analysis.samplesPerFrame)),
+          clipStart(gData->samples.clipStart),
+          scale(static_cast<A_u_long>(std::trunc(gData->loadFormat.sample_rateF)))
+    {
+    }
+
+    // The host time of frame f.
+    A_Time At(int32_t f) const
+    {
+        const double samples = static_cast<double>(f) * samplesPerFrame;
+        A_Time t;
+        t.value = static_cast<A_long>(std::trunc(samples)) + clipStart;
+        t.scale = scale;
+        return t;
+    }
+};
 
 // Frame f's composition time.
-bool FrameCompTime(const KeyframeSuites& k, int32_t f, A_Time& comp)
+bool FrameCompTime(const KeyframeSuites& k, const SourceFrames& frames, int32_t f, A_Time& comp)
 {
-    const A_Time source = SourceFrameTime(f);
-    return LayerToCompTime(*k.layer, source, comp);
+    return LayerToCompTime(*k.layer, frames.At(f), comp);
 }
 
 // Frame f's time on layer L, through the composition's time.
-bool KeyframeTime(const KeyframeSuites& k, AEGP_LayerH layer, int32_t f, A_Time& layerTime)
+bool KeyframeTime(const KeyframeSuites& k, const SourceFrames& frames, AEGP_LayerH layer, int32_t f,
+                  A_Time& layerTime)
 {
     A_Time comp{};
-    if (!FrameCompTime(k, f, comp)) {
+    if (!FrameCompTime(k, frames, f, comp)) {
         return false;
     }
     A_Err err = k.layer->AEGP_ConvertCompToLayerTime(layer, &comp, &layerTime);
@@ -209,10 +223,11 @@ bool AddFrameKeyframes(const KeyframeSuites& k, AEGP_StreamRefH stream, AEGP_Lay
     KeyframeFrameRange(first, count);
     const int32_t step = KeyframeProgressStep(count);
     const ValueBase base = ChosenValueBase();
+    const SourceFrames frames;
     AEGP_StreamValue start{};
     if (base == ValueBase::StartPlusOutput) {
         A_Time startTime{};
-        if (!KeyframeTime(k, layer, first, startTime) ||
+        if (!KeyframeTime(k, frames, layer, first, startTime) ||
             !ReadStreamValue(k, stream, startTime, start)) {
             return false;
         }
@@ -224,7 +239,7 @@ bool AddFrameKeyframes(const KeyframeSuites& k, AEGP_StreamRefH stream, AEGP_Lay
         }
         A_Time time{};
         AEGP_StreamValue value{};
-        if (!KeyframeTime(k, layer, f, time) || !ReadStreamValue(k, stream, time, value)) {
+        if (!KeyframeTime(k, frames, layer, f, time) || !ReadStreamValue(k, stream, time, value)) {
             return false;
         }
         // The limits apply to what is written: with a stream's own value as the base, to the
@@ -330,7 +345,7 @@ bool MoveCurrentTimeToFirstKeyframe(const KeyframeSuites& k)
     int32_t count = 0;
     KeyframeFrameRange(first, count);
     A_Time comp{};
-    if (!FrameCompTime(k, first, comp)) {
+    if (!FrameCompTime(k, SourceFrames(), first, comp)) {
         return false;
     }
     AEGP_ItemH compItem = nullptr;

@@ -138,6 +138,8 @@ TEST(Layer, TimeConversionsApplyStretchAndOffset)
         {{1, 2}, {-1, 1}, {4, 1}, Time{1, 1}},
         {{1, 3}, {0, 1}, {1, 1}, Time{0, 1}},                         // 1/3 s at scale 1
         {{1, 1}, {1, 1}, {2147483647, 1}, std::nullopt},
+        {{1, 1}, {2, 30}, {44100, 44100}, Time{47040, 44100}},       // 1 s + two frames at 30 fps
+        {{1, 1}, {-1, 30}, {-2147483000, 44100}, std::nullopt},      // a frame before the least value
     };
     for (const Case& c : cases) {
         Layer layer;

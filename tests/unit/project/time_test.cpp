@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "host/project/exact.h"
+
 namespace host {
 namespace {
 
@@ -40,6 +42,43 @@ TEST(Time, RescaleRoundsOnceAndRefusesOverflow)
     for (const Case& c : cases) {
         EXPECT_EQ(Rescale(c.t, c.scale, c.rounding), c.expected)
             << c.t.value << "/" << c.t.scale << " -> " << c.scale;
+    }
+}
+
+// Fractions of the sizes times have are reduced and rounded in 64 bits; the same fraction with
+// both terms multiplied by 2^64 takes the 128-bit steps. Both must round alike, at ties, on both
+// sides of zero and near the limits of a 32-bit value.
+TEST(Time, SmallAndWideFractionsRoundAlike)
+{
+    using detail::Exact;
+    using detail::Int128;
+    const Int128 wide = Int128{1} << 64;
+    const int64_t nums[] = {0, 1, -1, 5, -5, 7, -7, 1471470, -1471470, 1000000007, -(int64_t{1} << 40),
+                            int64_t{kMax} * 3, int64_t{kMin} * 2 - 1};
+    const int64_t dens[] = {1, 2, 3, 4, 10, 30000, 1323000, kMaxScale};
+    const uint32_t scales[] = {1, 10, 30, 44100, kMaxScale};
+    for (int64_t num : nums) {
+        for (int64_t den : dens) {
+            const Exact reduced = detail::MakeExact(num, den);
+            const Exact fromWide = detail::MakeExact(Int128{num} * wide, Int128{den} * wide);
+            ASSERT_TRUE(fromWide.num == reduced.num && fromWide.den == reduced.den) << num << "/" << den;
+            for (uint32_t scale : scales) {
+                for (Rounding rounding : {Rounding::Nearest, Rounding::Down, Rounding::Up}) {
+                    SCOPED_TRACE(std::to_string(num) + "/" + std::to_string(den) + " at " +
+                                 std::to_string(scale) + ", rounding " +
+                                 std::to_string(static_cast<int>(rounding)));
+                    const std::optional<int64_t> expected =
+                        detail::ScaleAndRound(Exact{Int128{num} * wide, Int128{den} * wide}, scale, rounding);
+                    EXPECT_EQ(detail::ScaleAndRound(reduced, scale, rounding), expected);
+                    std::optional<Time> time;
+                    if (expected && *expected >= kMin && *expected <= kMax) {
+                        time = Time{static_cast<int32_t>(*expected), scale};
+                    }
+                    EXPECT_EQ(detail::FractionToTime(num, den, scale, rounding), time);
+                    EXPECT_EQ(detail::FractionToTime(Int128{num} * 6, Int128{den} * 6, scale, rounding), time);
+                }
+            }
+        }
     }
 }
 
