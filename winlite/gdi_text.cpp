@@ -286,6 +286,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
     }
     constexpr int64_t kFar = int64_t{1} << 40;
     const Box clip = (format & DT_NOCLIP) ? Box{-kFar, -kFar, kFar, kFar} : area;
+    winlite::detail::ForEachClipBox(canvas, [&] {
     for (size_t k = 0; k < lines.size(); ++k) {
         const winlite::detail::TextLine& line = lines[k];
         const int64_t lineTop = top + lineHeight * static_cast<int64_t>(k);
@@ -315,6 +316,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
             pen += advance;
         }
     }
+    });
     const int64_t drawnBottom = top - area.top + total;
     return static_cast<int>(std::clamp<int64_t>(drawnBottom, INT_MIN, INT_MAX));
 }

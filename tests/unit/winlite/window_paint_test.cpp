@@ -37,8 +37,9 @@ TEST_F(PaintTest, PaintsParentsBeforeChildrenAndOnlyInvalidVisibleWindows)
 {
     Build();
     winlite::PumpMessages();
-    // Siblings paint from the bottom of the z-order up (B was created after A, so it lies below).
-    EXPECT_EQ(PaintedWindows(), (std::vector<HWND>{top, b, a, a1}));
+    // Siblings paint from the top of the z-order down, as on Win32 (B was created after A, so it
+    // lies below and paints after A's subtree).
+    EXPECT_EQ(PaintedWindows(), (std::vector<HWND>{top, a, a1, b}));
 
     struct Case {
         const char* what;
@@ -65,7 +66,7 @@ TEST_F(PaintTest, PaintsParentsBeforeChildrenAndOnlyInvalidVisibleWindows)
              InvalidateRect(a1, &a1Part2, FALSE);
          }, {a1}},
         {"showing the hidden window", [&] { ShowWindow(h, SW_SHOWNA); }, {h}},
-        {"everything", [&] { InvalidateRect(nullptr, nullptr, TRUE); }, {top, h, b, a, a1}},
+        {"everything", [&] { InvalidateRect(nullptr, nullptr, TRUE); }, {top, a, a1, b, h}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
