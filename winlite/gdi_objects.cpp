@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -40,6 +41,8 @@ struct DeviceContext {
     int mapMode = MM_TEXT;
     POINT position{0, 0};
     std::vector<Box> excluded;  // ExcludeClipRect's rectangles, in DC coordinates
+    bool limited = false;       // a paint's DC: it draws only within `limit` (DC coordinates)
+    Box limit;
 };
 
 struct Registry {
@@ -284,6 +287,7 @@ bool ResolveCanvas(HDC hdc, Canvas& canvas)
     bool window = false;
     bool gone = false;
     std::vector<Box> excluded;
+    std::optional<Box> limit;
     {
         std::lock_guard lock(gdi.mutex);
         DeviceContext* dc = gdi.FindDcLocked(hdc);
@@ -302,6 +306,7 @@ bool ResolveCanvas(HDC hdc, Canvas& canvas)
         canvas.bkMode = dc->bkMode;
         canvas.position = dc->position;
         excluded = dc->excluded;
+        if (dc->limited) limit = dc->limit;
     }
     canvas.pixels = nullptr;
     canvas.stride = 0;
@@ -330,11 +335,12 @@ bool ResolveCanvas(HDC hdc, Canvas& canvas)
         canvas.originY = origin.y;
         canvas.clip = BoxOf(clip).Intersect(Box{0, 0, surface.width, surface.height});
     }
+    canvas.visible = canvas.clip;
+    if (limit) canvas.clip = canvas.clip.Intersect(limit->Offset(canvas.originX, canvas.originY));
     if (canvas.clip.Empty()) {
         canvas.clip = Box{};
         return true;
     }
-    canvas.visible = canvas.clip;
     canvas.region.push_back(canvas.clip);
     if (covered.empty() && excluded.empty()) return true;
     for (const RECT& r : covered) SubtractBox(canvas.region, BoxOf(r));
@@ -370,6 +376,16 @@ bool SetCurrentPosition(HDC hdc, POINT position, POINT* previous)
 HBITMAP NewBitmap(int width, int height, std::vector<uint32_t> pixels)
 {
     return NewBitmapObject(width, height, &pixels);
+}
+
+void LimitDcToRect(HDC hdc, const RECT& rect)
+{
+    Registry& gdi = Gdi();
+    std::lock_guard lock(gdi.mutex);
+    if (DeviceContext* dc = gdi.FindDcLocked(hdc)) {
+        dc->limited = true;
+        dc->limit = BoxOf(rect);
+    }
 }
 
 void ForgetWindow(HWND hwnd)

@@ -29,6 +29,10 @@ bool WindowDrawTarget(HWND hwnd, Surface& surface, POINT& origin, RECT& clip,
 // Creates a bitmap object holding the given pixels (width * height of them).
 HBITMAP NewBitmap(int width, int height, std::vector<uint32_t> pixels);
 
+// Makes a window DC draw only within `rect` (client coordinates) from now on: BeginPaint's DC
+// draws on the part that was invalid, as Win32's is clipped to the update region.
+void LimitDcToRect(HDC hdc, const RECT& rect);
+
 // Tells the raster that a window is gone, so that DCs still held on it draw nothing and
 // ReleaseDC on them fails cleanly.
 void ForgetWindow(HWND hwnd);

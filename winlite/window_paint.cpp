@@ -234,6 +234,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
     *paint = PAINTSTRUCT{};
     paint->hdc = GetDC(hwnd);
     paint->rcPaint = area;
+    if (paint->hdc) LimitDcToRect(paint->hdc, area);
     if (erase) {
         // fErase tells the procedure that the background is still to be erased.
         const bool erased =

@@ -1,6 +1,7 @@
 // Overlapping sibling windows on the system it runs on: in what order their WM_PAINTs come, and
 // which colour ends up where they overlap, with and without WS_CLIPSIBLINGS, after a restacking,
-// and with a part of a window's DC excluded by ExcludeClipRect. Built for both targets: on Linux
+// and with a part of a window's DC excluded by ExcludeClipRect; and what a paint of a partly
+// invalid window draws on. Built for both targets: on Linux
 // over winlite, on Windows over the real user32 and gdi32 (run under Wine), so that the two
 // reports can be compared with one expected text (tests/windows/paint-order.txt).
 //
@@ -9,7 +10,8 @@
 // whole client area with its own colour when it paints (P white, A red, B green). A case then
 // paints P and its children twice: once through UpdateWindow, once through the message loop, and
 // after each prints the order of the WM_PAINTs and the colours at three points: inside A only,
-// where A and B overlap, inside B only.
+// where A and B overlap, inside B only. After the first case B's corner alone is invalidated
+// while B paints blue: BeginPaint's DC draws only on the part that was invalid.
 #include <cstdio>
 #include <string>
 
@@ -20,6 +22,7 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 160, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 struct Case {
     const char* name;
@@ -35,6 +38,7 @@ HWND childA = nullptr;
 HWND childB = nullptr;
 std::string order;
 bool excludeOverlap = false;
+bool bTurnsBlue = false;  // B fills its whole client with blue instead of green
 
 const char* NameOf(HWND hwnd)
 {
@@ -58,7 +62,9 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 // B's rectangle in A's client coordinates: (30,20)-(90,60).
                 ExcludeClipRect(dc, 30, 20, 90, 60);
             }
-            const COLORREF color = hwnd == childA ? kRed : hwnd == childB ? kGreen : kWhite;
+            const COLORREF color = hwnd == childA   ? kRed
+                                   : hwnd == childB ? (bTurnsBlue ? kBlue : kGreen)
+                                                    : kWhite;
             HBRUSH brush = CreateSolidBrush(color);
             RECT client;
             GetClientRect(hwnd, &client);
@@ -87,6 +93,7 @@ const char* ColourName(COLORREF c)
     if (c == kWhite) return "white";
     if (c == kRed) return "red";
     if (c == kGreen) return "green";
+    if (c == kBlue) return "blue";
     if (c == CLR_INVALID) return "invalid";
     return "other";
 }
@@ -157,6 +164,19 @@ int main()
         Pump();
         Report(c.name, "message loop");
 
+        if (&c == &cases[0]) {
+            // BeginPaint's DC draws only on what was invalid: B fills its whole client with
+            // blue, but only the 10 x 10 corner asked for shows it.
+            bTurnsBlue = true;
+            const RECT corner{0, 0, 10, 10};
+            InvalidateRect(childB, &corner, FALSE);
+            UpdateWindow(childB);
+            HDC dc = GetDC(childB);
+            std::printf("B's corner invalidated and B painted blue: corner %s, middle %s\n",
+                        ColourName(GetPixel(dc, 5, 5)), ColourName(GetPixel(dc, 30, 30)));
+            ReleaseDC(childB, dc);
+            bTurnsBlue = false;
+        }
         DestroyWindow(parentWindow);
         Pump();
     }
