@@ -251,18 +251,20 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, i
     const int64_t destLeft = int64_t{x} + (left - sourceX);
     const int64_t destTop = int64_t{y} + (top - (dibHeight - bottomUp - height));
     winlite::detail::ForEachClipBox(canvas, [&] {
-    const Box target = canvas.ToSurface(Box{destLeft, destTop, destLeft + std::max<int64_t>(right - left, 0),
-                                            destTop + std::max<int64_t>(bottom - top, 0)});
-    for (int64_t sy = target.top; sy < target.bottom; ++sy) {
-        const int64_t row = top + (sy - canvas.originY - destTop);
-        const int64_t stored = header.biHeight < 0 ? row : dibHeight - 1 - row;
-        const uint32_t* from = pixels + stored * dibWidth + left + (target.left - canvas.originX - destLeft);
-        uint32_t* to = &canvas.At(target.left, sy);
-        for (int64_t i = 0; i < target.right - target.left; ++i) {
-            const uint32_t p = from[i];
-            to[i] = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+        const Box target =
+            canvas.ToSurface(Box{destLeft, destTop, destLeft + std::max<int64_t>(right - left, 0),
+                                 destTop + std::max<int64_t>(bottom - top, 0)});
+        for (int64_t sy = target.top; sy < target.bottom; ++sy) {
+            const int64_t row = top + (sy - canvas.originY - destTop);
+            const int64_t stored = header.biHeight < 0 ? row : dibHeight - 1 - row;
+            const uint32_t* from =
+                pixels + stored * dibWidth + left + (target.left - canvas.originX - destLeft);
+            uint32_t* to = &canvas.At(target.left, sy);
+            for (int64_t i = 0; i < target.right - target.left; ++i) {
+                const uint32_t p = from[i];
+                to[i] = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+            }
         }
-    }
     });
     return static_cast<int>(lines);
 }
@@ -329,29 +331,29 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect)
     const int64_t width = r.right - r.left;
     const int64_t height = r.bottom - r.top;
     winlite::detail::ForEachClipBox(canvas, [&] {
-    const Box clip = canvas.clip.Offset(-canvas.originX, -canvas.originY);
-    const int64_t xFrom = std::max(r.left, clip.left);
-    const int64_t xTo = std::min(r.right, clip.right);
-    for (int64_t x = xFrom; x < xTo; ++x) {
-        const int64_t column = x - r.left;
-        if (column % 2 == 0) {
-            winlite::detail::InvertPixel(canvas, x, r.top);
+        const Box clip = canvas.clip.Offset(-canvas.originX, -canvas.originY);
+        const int64_t xFrom = std::max(r.left, clip.left);
+        const int64_t xTo = std::min(r.right, clip.right);
+        for (int64_t x = xFrom; x < xTo; ++x) {
+            const int64_t column = x - r.left;
+            if (column % 2 == 0) {
+                winlite::detail::InvertPixel(canvas, x, r.top);
+            }
+            if (height > 1 && (column + height - 1) % 2 == 0) {
+                winlite::detail::InvertPixel(canvas, x, r.bottom - 1);
+            }
         }
-        if (height > 1 && (column + height - 1) % 2 == 0) {
-            winlite::detail::InvertPixel(canvas, x, r.bottom - 1);
+        const int64_t yFrom = std::max(r.top + 1, clip.top);
+        const int64_t yTo = std::min(r.bottom - 1, clip.bottom);
+        for (int64_t y = yFrom; y < yTo; ++y) {
+            const int64_t row = y - r.top;
+            if (row % 2 == 0) {
+                winlite::detail::InvertPixel(canvas, r.left, y);
+            }
+            if (width > 1 && (width - 1 + row) % 2 == 0) {
+                winlite::detail::InvertPixel(canvas, r.right - 1, y);
+            }
         }
-    }
-    const int64_t yFrom = std::max(r.top + 1, clip.top);
-    const int64_t yTo = std::min(r.bottom - 1, clip.bottom);
-    for (int64_t y = yFrom; y < yTo; ++y) {
-        const int64_t row = y - r.top;
-        if (row % 2 == 0) {
-            winlite::detail::InvertPixel(canvas, r.left, y);
-        }
-        if (width > 1 && (width - 1 + row) % 2 == 0) {
-            winlite::detail::InvertPixel(canvas, r.right - 1, y);
-        }
-    }
     });
     return TRUE;
 }
@@ -367,19 +369,19 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
     Box r{std::min(left, right), std::min(top, bottom), std::max(left, right),
           std::max(top, bottom)};
     winlite::detail::ForEachClipBox(canvas, [&] {
-    if (!canvas.brush.hollow) {
-        const Box inside = canvas.pen.hollow ? Box{r.left, r.top, r.right - 1, r.bottom - 1}
-                                             : Box{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-        winlite::detail::FillBox(canvas, inside, canvas.brush.color);
-    }
-    if (!canvas.pen.hollow && !r.Empty()) {
-        const int64_t w = canvas.pen.width;
-        const COLORREF c = canvas.pen.color;
-        winlite::detail::FillBox(canvas, Box{r.left, r.top, r.right, r.top + w}, c);
-        winlite::detail::FillBox(canvas, Box{r.left, r.bottom - w, r.right, r.bottom}, c);
-        winlite::detail::FillBox(canvas, Box{r.left, r.top + w, r.left + w, r.bottom - w}, c);
-        winlite::detail::FillBox(canvas, Box{r.right - w, r.top + w, r.right, r.bottom - w}, c);
-    }
+        if (!canvas.brush.hollow) {
+            const Box inside = canvas.pen.hollow ? Box{r.left, r.top, r.right - 1, r.bottom - 1}
+                                                 : Box{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+            winlite::detail::FillBox(canvas, inside, canvas.brush.color);
+        }
+        if (!canvas.pen.hollow && !r.Empty()) {
+            const int64_t w = canvas.pen.width;
+            const COLORREF c = canvas.pen.color;
+            winlite::detail::FillBox(canvas, Box{r.left, r.top, r.right, r.top + w}, c);
+            winlite::detail::FillBox(canvas, Box{r.left, r.bottom - w, r.right, r.bottom}, c);
+            winlite::detail::FillBox(canvas, Box{r.left, r.top + w, r.left + w, r.bottom - w}, c);
+            winlite::detail::FillBox(canvas, Box{r.right - w, r.top + w, r.right, r.bottom - w}, c);
+        }
     });
     return TRUE;
 }
