@@ -562,6 +562,12 @@ int WINAPI SetBkMode(HDC hdc, int mode);
 int WINAPI GetBkMode(HDC hdc);
 int WINAPI GetMapMode(HDC hdc);
 int WINAPI SetMapMode(HDC hdc, int mode);
+// The kinds of clip region ExcludeClipRect answers with (ERROR for a bad DC).
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format);
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size);
 HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,

@@ -88,16 +88,29 @@ struct Box {
 
 inline Box BoxOf(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
+// Takes `cut` out of a region held as disjoint boxes: each box it overlaps is replaced by the
+// parts of it above, below, left and right of the cut, so the boxes stay disjoint.
+void SubtractBox(std::vector<Box>& region, const Box& cut);
+
 // ---- Canvas --------------------------------------------------------------------------------------
 
 // What one drawing call works with: the surface, where the DC's origin lies on it, the part that
 // may be drawn (surface coordinates, inside the surface) and a copy of the DC's attributes.
+//
+// The part that may be drawn is a region: the DC's visible rectangle less the siblings that
+// WS_CLIPSIBLINGS keeps a window DC off and less what ExcludeClipRect took out, held as disjoint
+// boxes. The primitives draw within `clip` only; a drawing call runs them once for each box
+// (ForEachClipBox), with `clip` set to that box.
 struct Canvas {
     uint32_t* pixels = nullptr;
     int64_t stride = 0;  // pixels a row
     int64_t originX = 0;
     int64_t originY = 0;
-    Box clip;  // empty: the DC draws nothing (a hidden or destroyed window)
+    Box clip;  // empty: the DC draws nothing (a hidden or destroyed window, or nothing left)
+    std::vector<Box> region;  // the disjoint boxes that may be drawn; `clip` bounds them
+    // The surface or the window's visible rectangle, before siblings and excluded rectangles are
+    // taken out: GetPixel reads anything within it, as Win32 does.
+    Box visible;
     std::shared_ptr<GdiObject> bitmap;  // keeps a memory DC's surface alive for the call
     BrushData brush;
     PenData pen;
@@ -110,7 +123,30 @@ struct Canvas {
     // DC (logical) coordinates to surface coordinates, clipped.
     Box ToSurface(const Box& dc) const { return dc.Offset(originX, originY).Intersect(clip); }
     uint32_t& At(int64_t x, int64_t y) const { return pixels[y * stride + x]; }
+    // Whether the surface pixel (x, y) may be drawn.
+    bool InRegion(int64_t x, int64_t y) const
+    {
+        return std::any_of(region.begin(), region.end(),
+                           [x, y](const Box& b) { return b.Contains(x, y); });
+    }
 };
+
+// Runs `draw` once for each box of the canvas's region with `clip` set to that box, and restores
+// `clip` afterwards. The boxes are disjoint, so no pixel is drawn twice (an inversion stays one).
+template <class Draw>
+void ForEachClipBox(Canvas& canvas, Draw&& draw)
+{
+    if (canvas.region.size() == 1) {
+        draw();
+        return;
+    }
+    const Box whole = canvas.clip;
+    for (const Box& box : canvas.region) {
+        canvas.clip = box;
+        draw();
+    }
+    canvas.clip = whole;
+}
 
 // Resolves a live DC for a drawing call; false for a dead or foreign handle. A window DC asks the
 // window tree for its draw target anew each time.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -39,6 +40,9 @@ struct DeviceContext {
     int bkMode = OPAQUE;
     int mapMode = MM_TEXT;
     POINT position{0, 0};
+    std::vector<Box> excluded;  // ExcludeClipRect's rectangles, in DC coordinates
+    bool limited = false;       // a paint's DC: it draws only within `limit` (DC coordinates)
+    Box limit;
 };
 
 struct Registry {
@@ -253,12 +257,37 @@ bool ResolveBrush(HBRUSH handle, BrushData& brush)
     return true;
 }
 
+void SubtractBox(std::vector<Box>& region, const Box& cut)
+{
+    std::vector<Box> out;
+    out.reserve(region.size() + 4);
+    for (const Box& b : region) {
+        const Box overlap = b.Intersect(cut);
+        if (overlap.Empty()) {
+            out.push_back(b);
+            continue;
+        }
+        const Box parts[] = {
+            {b.left, b.top, b.right, overlap.top},                 // above
+            {b.left, overlap.bottom, b.right, b.bottom},           // below
+            {b.left, overlap.top, overlap.left, overlap.bottom},   // left
+            {overlap.right, overlap.top, b.right, overlap.bottom}, // right
+        };
+        for (const Box& part : parts) {
+            if (!part.Empty()) out.push_back(part);
+        }
+    }
+    region = std::move(out);
+}
+
 bool ResolveCanvas(HDC hdc, Canvas& canvas)
 {
     Registry& gdi = Gdi();
     HWND hwnd = nullptr;
     bool window = false;
     bool gone = false;
+    std::vector<Box> excluded;
+    std::optional<Box> limit;
     {
         std::lock_guard lock(gdi.mutex);
         DeviceContext* dc = gdi.FindDcLocked(hdc);
@@ -276,30 +305,56 @@ bool ResolveCanvas(HDC hdc, Canvas& canvas)
         canvas.bkColor = dc->bkColor;
         canvas.bkMode = dc->bkMode;
         canvas.position = dc->position;
+        excluded = dc->excluded;
+        if (dc->limited) limit = dc->limit;
     }
     canvas.pixels = nullptr;
     canvas.stride = 0;
     canvas.originX = canvas.originY = 0;
     canvas.clip = Box{};
+    canvas.visible = Box{};
+    canvas.region.clear();
+    std::vector<RECT> covered;
     if (!window) {
         BitmapData& bitmap = std::get<BitmapData>(canvas.bitmap->data);
         canvas.pixels = bitmap.pixels.data();
         canvas.stride = bitmap.width;
         canvas.clip = Box{0, 0, bitmap.width, bitmap.height};
+    } else {
+        Surface surface;
+        POINT origin{};
+        RECT clip{};
+        // Asked with no lock held: the window tree has its own, and may call back into the raster.
+        if (gone || !WindowDrawTarget(hwnd, surface, origin, clip, &covered) ||
+            surface.pixels == nullptr) {
+            return true;  // a DC of a vanished window stays valid but draws nothing
+        }
+        canvas.pixels = surface.pixels;
+        canvas.stride = surface.width;
+        canvas.originX = origin.x;
+        canvas.originY = origin.y;
+        canvas.clip = BoxOf(clip).Intersect(Box{0, 0, surface.width, surface.height});
+    }
+    canvas.visible = canvas.clip;
+    if (limit) canvas.clip = canvas.clip.Intersect(limit->Offset(canvas.originX, canvas.originY));
+    if (canvas.clip.Empty()) {
+        canvas.clip = Box{};
         return true;
     }
-    Surface surface;
-    POINT origin{};
-    RECT clip{};
-    // Asked with no lock held: the window tree has its own, and may call back into the raster.
-    if (gone || !WindowDrawTarget(hwnd, surface, origin, clip) || surface.pixels == nullptr) {
-        return true;  // a DC of a vanished window stays valid but draws nothing
+    canvas.region.push_back(canvas.clip);
+    if (covered.empty() && excluded.empty()) return true;
+    for (const RECT& r : covered) SubtractBox(canvas.region, BoxOf(r));
+    for (const Box& b : excluded) SubtractBox(canvas.region, b.Offset(canvas.originX, canvas.originY));
+    // `clip` becomes the bounding box of what is left.
+    if (canvas.region.empty()) {
+        canvas.clip = Box{};
+        return true;
     }
-    canvas.pixels = surface.pixels;
-    canvas.stride = surface.width;
-    canvas.originX = origin.x;
-    canvas.originY = origin.y;
-    canvas.clip = BoxOf(clip).Intersect(Box{0, 0, surface.width, surface.height});
+    canvas.clip = canvas.region.front();
+    for (const Box& b : canvas.region) {
+        canvas.clip = Box{std::min(canvas.clip.left, b.left), std::min(canvas.clip.top, b.top),
+                          std::max(canvas.clip.right, b.right), std::max(canvas.clip.bottom, b.bottom)};
+    }
     return true;
 }
 
@@ -321,6 +376,16 @@ bool SetCurrentPosition(HDC hdc, POINT position, POINT* previous)
 HBITMAP NewBitmap(int width, int height, std::vector<uint32_t> pixels)
 {
     return NewBitmapObject(width, height, &pixels);
+}
+
+void LimitDcToRect(HDC hdc, const RECT& rect)
+{
+    Registry& gdi = Gdi();
+    std::lock_guard lock(gdi.mutex);
+    if (DeviceContext* dc = gdi.FindDcLocked(hdc)) {
+        dc->limited = true;
+        dc->limit = BoxOf(rect);
+    }
 }
 
 void ForgetWindow(HWND hwnd)
@@ -644,6 +709,41 @@ int WINAPI SetMapMode(HDC hdc, int mode)
         return 0;
     }
     return WithDc<int>(hdc, 0, [&](DeviceContext& dc) { return std::exchange(dc.mapMode, mode); });
+}
+
+// The DC's clip region starts as its whole area (a window's client area, a memory DC's bitmap)
+// and loses the rectangle, whose corners may come in either order; drawing through the DC then
+// leaves it alone until the DC is released. The answer is the kind of region left.
+int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
+{
+    using winlite::detail::Box;
+    const Box cut{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                  std::max(top, bottom)};
+    HWND hwnd = nullptr;
+    Box area;
+    std::vector<Box> region;
+    {
+        Registry& gdi = Gdi();
+        std::lock_guard lock(gdi.mutex);
+        DeviceContext* dc = gdi.FindDcLocked(hdc);
+        if (dc == nullptr) {
+            return ERROR;
+        }
+        if (!cut.Empty()) dc->excluded.push_back(cut);
+        if (dc->window) {
+            hwnd = dc->hwnd;
+        } else {
+            const BitmapData& bitmap = std::get<BitmapData>(dc->bitmap->data);
+            area = Box{0, 0, bitmap.width, bitmap.height};
+        }
+        region = dc->excluded;
+    }
+    RECT client{};
+    if (hwnd != nullptr && GetClientRect(hwnd, &client)) area = winlite::detail::BoxOf(client);
+    std::vector<Box> remaining{area};
+    if (area.Empty()) remaining.clear();
+    for (const Box& b : region) winlite::detail::SubtractBox(remaining, b);
+    return remaining.empty() ? NULLREGION : remaining.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 }  // extern "C"

@@ -1,8 +1,9 @@
 // The software raster: pixels, rectangles, focus rectangles, lines and block transfers, on any DC.
 //
 // Every operation works in the DC's pixel coordinates (MM_TEXT whatever the map mode), with right
-// and bottom edges exclusive, and is clipped to the DC's surface and, for a window DC, to the
-// window's visible rectangle. Coordinates are widened to 64 bits before any offset is added, and
+// and bottom edges exclusive, and is clipped to the DC's surface, for a window DC to the window's
+// visible rectangle less the siblings WS_CLIPSIBLINGS keeps it off, and to what ExcludeClipRect
+// left of the DC. Coordinates are widened to 64 bits before any offset is added, and
 // loops only run over the clipped part, so that coordinates far outside (±2^30) cost nothing.
 //
 // Raster operations are Win32's ternary codes (bits 16..23 of the ROP), evaluated bit by bit over
@@ -187,15 +188,18 @@ using winlite::detail::ResolveCanvas;
 namespace {
 
 // The pixel that a DC's point (x, y) stands for, or null when the DC is not live or the point lies
-// outside its clip. The pixel stays valid while `canvas` lives.
-uint32_t* ClippedPixel(HDC hdc, int x, int y, Canvas& canvas)
+// outside its clip region (for writing) or its visible rectangle (for reading: the parts that
+// WS_CLIPSIBLINGS or ExcludeClipRect keep the DC from drawing on still read, as on Win32). The
+// pixel stays valid while `canvas` lives.
+uint32_t* ClippedPixel(HDC hdc, int x, int y, Canvas& canvas, bool reading)
 {
     if (!ResolveCanvas(hdc, canvas)) {
         return nullptr;
     }
     const int64_t sx = int64_t{x} + canvas.originX;
     const int64_t sy = int64_t{y} + canvas.originY;
-    return canvas.clip.Contains(sx, sy) ? &canvas.At(sx, sy) : nullptr;
+    const bool inside = reading ? canvas.visible.Contains(sx, sy) : canvas.InRegion(sx, sy);
+    return inside ? &canvas.At(sx, sy) : nullptr;
 }
 
 }  // namespace
@@ -205,7 +209,7 @@ extern "C" {
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
     Canvas canvas;
-    uint32_t* pixel = ClippedPixel(hdc, x, y, canvas);
+    uint32_t* pixel = ClippedPixel(hdc, x, y, canvas, false);
     if (!pixel) {
         return CLR_INVALID;
     }
@@ -216,7 +220,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
 {
     Canvas canvas;
-    const uint32_t* pixel = ClippedPixel(hdc, x, y, canvas);
+    const uint32_t* pixel = ClippedPixel(hdc, x, y, canvas, true);
     return pixel ? *pixel & winlite::detail::kRgb : CLR_INVALID;
 }
 
@@ -251,18 +255,22 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, i
     const auto* pixels = static_cast<const uint32_t*>(bits);
     const int64_t destLeft = int64_t{x} + (left - sourceX);
     const int64_t destTop = int64_t{y} + (top - (dibHeight - bottomUp - height));
-    const Box target = canvas.ToSurface(Box{destLeft, destTop, destLeft + std::max<int64_t>(right - left, 0),
-                                            destTop + std::max<int64_t>(bottom - top, 0)});
-    for (int64_t sy = target.top; sy < target.bottom; ++sy) {
-        const int64_t row = top + (sy - canvas.originY - destTop);
-        const int64_t stored = header.biHeight < 0 ? row : dibHeight - 1 - row;
-        const uint32_t* from = pixels + stored * dibWidth + left + (target.left - canvas.originX - destLeft);
-        uint32_t* to = &canvas.At(target.left, sy);
-        for (int64_t i = 0; i < target.right - target.left; ++i) {
-            const uint32_t p = from[i];
-            to[i] = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+    winlite::detail::ForEachClipBox(canvas, [&] {
+        const Box target =
+            canvas.ToSurface(Box{destLeft, destTop, destLeft + std::max<int64_t>(right - left, 0),
+                                 destTop + std::max<int64_t>(bottom - top, 0)});
+        for (int64_t sy = target.top; sy < target.bottom; ++sy) {
+            const int64_t row = top + (sy - canvas.originY - destTop);
+            const int64_t stored = header.biHeight < 0 ? row : dibHeight - 1 - row;
+            const uint32_t* from =
+                pixels + stored * dibWidth + left + (target.left - canvas.originX - destLeft);
+            uint32_t* to = &canvas.At(target.left, sy);
+            for (int64_t i = 0; i < target.right - target.left; ++i) {
+                const uint32_t p = from[i];
+                to[i] = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+            }
         }
-    }
+    });
     return static_cast<int>(lines);
 }
 
@@ -275,7 +283,8 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
         return 0;
     }
     if (!fill.hollow) {
-        winlite::detail::FillBox(canvas, BoxOf(*rect), fill.color);
+        winlite::detail::ForEachClipBox(
+            canvas, [&] { winlite::detail::FillBox(canvas, BoxOf(*rect), fill.color); });
     }
     return 1;
 }
@@ -292,10 +301,12 @@ int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
     if (fill.hollow || r.Empty()) {
         return 1;
     }
-    winlite::detail::FillBox(canvas, Box{r.left, r.top, r.right, r.top + 1}, fill.color);
-    winlite::detail::FillBox(canvas, Box{r.left, r.bottom - 1, r.right, r.bottom}, fill.color);
-    winlite::detail::FillBox(canvas, Box{r.left, r.top + 1, r.left + 1, r.bottom - 1}, fill.color);
-    winlite::detail::FillBox(canvas, Box{r.right - 1, r.top + 1, r.right, r.bottom - 1}, fill.color);
+    winlite::detail::ForEachClipBox(canvas, [&] {
+        winlite::detail::FillBox(canvas, Box{r.left, r.top, r.right, r.top + 1}, fill.color);
+        winlite::detail::FillBox(canvas, Box{r.left, r.bottom - 1, r.right, r.bottom}, fill.color);
+        winlite::detail::FillBox(canvas, Box{r.left, r.top + 1, r.left + 1, r.bottom - 1}, fill.color);
+        winlite::detail::FillBox(canvas, Box{r.right - 1, r.top + 1, r.right, r.bottom - 1}, fill.color);
+    });
     return 1;
 }
 
@@ -305,7 +316,7 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rect)
     if (rect == nullptr || !ResolveCanvas(hdc, canvas)) {
         return FALSE;
     }
-    winlite::detail::InvertBox(canvas, BoxOf(*rect));
+    winlite::detail::ForEachClipBox(canvas, [&] { winlite::detail::InvertBox(canvas, BoxOf(*rect)); });
     return TRUE;
 }
 
@@ -324,29 +335,31 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect)
     }
     const int64_t width = r.right - r.left;
     const int64_t height = r.bottom - r.top;
-    const Box clip = canvas.clip.Offset(-canvas.originX, -canvas.originY);
-    const int64_t xFrom = std::max(r.left, clip.left);
-    const int64_t xTo = std::min(r.right, clip.right);
-    for (int64_t x = xFrom; x < xTo; ++x) {
-        const int64_t column = x - r.left;
-        if (column % 2 == 0) {
-            winlite::detail::InvertPixel(canvas, x, r.top);
+    winlite::detail::ForEachClipBox(canvas, [&] {
+        const Box clip = canvas.clip.Offset(-canvas.originX, -canvas.originY);
+        const int64_t xFrom = std::max(r.left, clip.left);
+        const int64_t xTo = std::min(r.right, clip.right);
+        for (int64_t x = xFrom; x < xTo; ++x) {
+            const int64_t column = x - r.left;
+            if (column % 2 == 0) {
+                winlite::detail::InvertPixel(canvas, x, r.top);
+            }
+            if (height > 1 && (column + height - 1) % 2 == 0) {
+                winlite::detail::InvertPixel(canvas, x, r.bottom - 1);
+            }
         }
-        if (height > 1 && (column + height - 1) % 2 == 0) {
-            winlite::detail::InvertPixel(canvas, x, r.bottom - 1);
+        const int64_t yFrom = std::max(r.top + 1, clip.top);
+        const int64_t yTo = std::min(r.bottom - 1, clip.bottom);
+        for (int64_t y = yFrom; y < yTo; ++y) {
+            const int64_t row = y - r.top;
+            if (row % 2 == 0) {
+                winlite::detail::InvertPixel(canvas, r.left, y);
+            }
+            if (width > 1 && (width - 1 + row) % 2 == 0) {
+                winlite::detail::InvertPixel(canvas, r.right - 1, y);
+            }
         }
-    }
-    const int64_t yFrom = std::max(r.top + 1, clip.top);
-    const int64_t yTo = std::min(r.bottom - 1, clip.bottom);
-    for (int64_t y = yFrom; y < yTo; ++y) {
-        const int64_t row = y - r.top;
-        if (row % 2 == 0) {
-            winlite::detail::InvertPixel(canvas, r.left, y);
-        }
-        if (width > 1 && (width - 1 + row) % 2 == 0) {
-            winlite::detail::InvertPixel(canvas, r.right - 1, y);
-        }
-    }
+    });
     return TRUE;
 }
 
@@ -360,19 +373,21 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
     }
     Box r{std::min(left, right), std::min(top, bottom), std::max(left, right),
           std::max(top, bottom)};
-    if (!canvas.brush.hollow) {
-        const Box inside = canvas.pen.hollow ? Box{r.left, r.top, r.right - 1, r.bottom - 1}
-                                             : Box{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-        winlite::detail::FillBox(canvas, inside, canvas.brush.color);
-    }
-    if (!canvas.pen.hollow && !r.Empty()) {
-        const int64_t w = canvas.pen.width;
-        const COLORREF c = canvas.pen.color;
-        winlite::detail::FillBox(canvas, Box{r.left, r.top, r.right, r.top + w}, c);
-        winlite::detail::FillBox(canvas, Box{r.left, r.bottom - w, r.right, r.bottom}, c);
-        winlite::detail::FillBox(canvas, Box{r.left, r.top + w, r.left + w, r.bottom - w}, c);
-        winlite::detail::FillBox(canvas, Box{r.right - w, r.top + w, r.right, r.bottom - w}, c);
-    }
+    winlite::detail::ForEachClipBox(canvas, [&] {
+        if (!canvas.brush.hollow) {
+            const Box inside = canvas.pen.hollow ? Box{r.left, r.top, r.right - 1, r.bottom - 1}
+                                                 : Box{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+            winlite::detail::FillBox(canvas, inside, canvas.brush.color);
+        }
+        if (!canvas.pen.hollow && !r.Empty()) {
+            const int64_t w = canvas.pen.width;
+            const COLORREF c = canvas.pen.color;
+            winlite::detail::FillBox(canvas, Box{r.left, r.top, r.right, r.top + w}, c);
+            winlite::detail::FillBox(canvas, Box{r.left, r.bottom - w, r.right, r.bottom}, c);
+            winlite::detail::FillBox(canvas, Box{r.left, r.top + w, r.left + w, r.bottom - w}, c);
+            winlite::detail::FillBox(canvas, Box{r.right - w, r.top + w, r.right, r.bottom - w}, c);
+        }
+    });
     return TRUE;
 }
 
@@ -387,7 +402,9 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
     if (!ResolveCanvas(hdc, canvas)) {
         return FALSE;
     }
-    winlite::detail::DrawLine(canvas, canvas.position.x, canvas.position.y, x, y);
+    winlite::detail::ForEachClipBox(canvas, [&] {
+        winlite::detail::DrawLine(canvas, canvas.position.x, canvas.position.y, x, y);
+    });
     return winlite::detail::SetCurrentPosition(hdc, POINT{x, y}, nullptr) ? TRUE : FALSE;
 }
 
@@ -409,7 +426,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
     if (winlite::detail::RopUsesPattern(code) && canvas.brush.hollow) {
         return TRUE;
     }
-    winlite::detail::RopBox(canvas, box, code);
+    winlite::detail::ForEachClipBox(canvas, [&] { winlite::detail::RopBox(canvas, box, code); });
     return TRUE;
 }
 
@@ -433,8 +450,10 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
     if (usesSource) {
         shiftX = (int64_t{sourceX} + from.originX) - (int64_t{x} + to.originX);
         shiftY = (int64_t{sourceY} + from.originY) - (int64_t{y} + to.originY);
-        const Box readable = from.ToSurface(
-            Box{sourceX, sourceY, int64_t{sourceX} + width, int64_t{sourceY} + height});
+        // The source reads within its visible rectangle, as GetPixel does.
+        const Box readable = Box{sourceX, sourceY, int64_t{sourceX} + width, int64_t{sourceY} + height}
+                                 .Offset(from.originX, from.originY)
+                                 .Intersect(from.visible);
         area = area.Intersect(readable.Offset(-shiftX, -shiftY));
     }
     if (area.Empty()) {
@@ -460,15 +479,23 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
         }
     }
     const uint32_t pattern = to.brush.color;
-    for (int64_t row = 0; row < rows; ++row) {
-        uint32_t* out = &to.At(area.left, area.top + row);
-        const uint32_t* in = usesSource ? sourceBase + row * sourceStride : nullptr;
-        if (code == 0xCC) {
-            std::memcpy(out, in, static_cast<size_t>(cols) * sizeof(uint32_t));
-            continue;
-        }
-        for (int64_t col = 0; col < cols; ++col) {
-            out[col] = winlite::detail::Rop3(code, pattern, in != nullptr ? in[col] : 0, out[col]);
+    // The destination region's boxes are written one after another, each from the block as it was
+    // read (a part of the destination outside the region is never written).
+    for (const Box& box : to.region) {
+        const Box part = box.Intersect(area);
+        if (part.Empty()) continue;
+        const int64_t partCols = part.right - part.left;
+        for (int64_t y = part.top; y < part.bottom; ++y) {
+            uint32_t* out = &to.At(part.left, y);
+            const uint32_t* in =
+                usesSource ? sourceBase + (y - area.top) * sourceStride + (part.left - area.left) : nullptr;
+            if (code == 0xCC) {
+                std::memcpy(out, in, static_cast<size_t>(partCols) * sizeof(uint32_t));
+                continue;
+            }
+            for (int64_t col = 0; col < partCols; ++col) {
+                out[col] = winlite::detail::Rop3(code, pattern, in != nullptr ? in[col] : 0, out[col]);
+            }
         }
     }
     return TRUE;

@@ -286,35 +286,37 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
     }
     constexpr int64_t kFar = int64_t{1} << 40;
     const Box clip = (format & DT_NOCLIP) ? Box{-kFar, -kFar, kFar, kFar} : area;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const winlite::detail::TextLine& line = lines[k];
-        const int64_t lineTop = top + lineHeight * static_cast<int64_t>(k);
-        int64_t left = area.left;
-        if (format & DT_CENTER) {
-            left = area.left + (area.right - area.left - line.width) / 2;
-        } else if (format & DT_RIGHT) {
-            left = area.right - line.width;
-        }
-        if (canvas.bkMode == OPAQUE) {
-            winlite::detail::FillBox(
-                canvas, Box{left, lineTop, left + line.width, lineTop + lineHeight}.Intersect(clip),
-                canvas.bkColor);
-        }
-        const int64_t baseline = lineTop + font.Ascent();
-        int64_t pen = left;
-        for (size_t i = line.begin; i < line.end; ++i) {
-            const auto c = static_cast<unsigned char>(prepared.chars[i]);
-            const int64_t advance = measure.Advance(c, pen - left);
-            winlite::detail::BlitGlyph(canvas, clip, font.GlyphOf(c), pen, baseline,
-                                       canvas.textColor);
-            if (prepared.underlined[i] != 0) {
-                winlite::detail::FillBox(
-                    canvas, Box{pen, baseline + 1, pen + advance, baseline + 2}.Intersect(clip),
-                    canvas.textColor);
+    winlite::detail::ForEachClipBox(canvas, [&] {
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const winlite::detail::TextLine& line = lines[k];
+            const int64_t lineTop = top + lineHeight * static_cast<int64_t>(k);
+            int64_t left = area.left;
+            if (format & DT_CENTER) {
+                left = area.left + (area.right - area.left - line.width) / 2;
+            } else if (format & DT_RIGHT) {
+                left = area.right - line.width;
             }
-            pen += advance;
+            if (canvas.bkMode == OPAQUE) {
+                winlite::detail::FillBox(
+                    canvas, Box{left, lineTop, left + line.width, lineTop + lineHeight}.Intersect(clip),
+                    canvas.bkColor);
+            }
+            const int64_t baseline = lineTop + font.Ascent();
+            int64_t pen = left;
+            for (size_t i = line.begin; i < line.end; ++i) {
+                const auto c = static_cast<unsigned char>(prepared.chars[i]);
+                const int64_t advance = measure.Advance(c, pen - left);
+                winlite::detail::BlitGlyph(canvas, clip, font.GlyphOf(c), pen, baseline,
+                                           canvas.textColor);
+                if (prepared.underlined[i] != 0) {
+                    winlite::detail::FillBox(
+                        canvas, Box{pen, baseline + 1, pen + advance, baseline + 2}.Intersect(clip),
+                        canvas.textColor);
+                }
+                pen += advance;
+            }
         }
-    }
+    });
     const int64_t drawnBottom = top - area.top + total;
     return static_cast<int>(std::clamp<int64_t>(drawnBottom, INT_MIN, INT_MAX));
 }

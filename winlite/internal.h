@@ -19,12 +19,19 @@ struct Surface {
 // Where a window DC of `hwnd` draws: the framebuffer of its top-level window, the client origin
 // in framebuffer coordinates, and the clip rectangle in framebuffer coordinates (the window's own
 // rectangle intersected with those of its ancestors and the framebuffer; empty when the window or
-// an ancestor is hidden). False when `hwnd` is not a live window. The result is only good until the
-// window tree changes, so the raster asks again for every drawing call.
-bool WindowDrawTarget(HWND hwnd, Surface& surface, POINT& origin, RECT& clip);
+// an ancestor is hidden). With `covered`, also the rectangles (framebuffer coordinates) that
+// WS_CLIPSIBLINGS keeps the window from drawing over: the visible siblings above the window, and
+// above each ancestor that has the style. False when `hwnd` is not a live window. The result is
+// only good until the window tree changes, so the raster asks again for every drawing call.
+bool WindowDrawTarget(HWND hwnd, Surface& surface, POINT& origin, RECT& clip,
+                      std::vector<RECT>* covered = nullptr);
 
 // Creates a bitmap object holding the given pixels (width * height of them).
 HBITMAP NewBitmap(int width, int height, std::vector<uint32_t> pixels);
+
+// Makes a window DC draw only within `rect` (client coordinates) from now on: BeginPaint's DC
+// draws on the part that was invalid, as Win32's is clipped to the update region.
+void LimitDcToRect(HDC hdc, const RECT& rect);
 
 // Tells the raster that a window is gone, so that DCs still held on it draw nothing and
 // ReleaseDC on them fails cleanly.

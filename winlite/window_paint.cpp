@@ -55,8 +55,8 @@ HWND NextWindowToPaintLocked(WindowSystem& ws, HWND root)
         Window* w = FindLocked(ws, hwnd);
         if (!w || w->destroying || !(w->style & WS_VISIBLE)) return nullptr;
         if (!IsEmpty(w->invalid)) return hwnd;
-        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-            if (HWND found = self(self, *it)) return found;
+        for (HWND child : w->children) {
+            if (HWND found = self(self, child)) return found;
         }
         return nullptr;
     };
@@ -101,8 +101,10 @@ void PaintWindow(HWND hwnd)
     if (listener) listener(top);
 }
 
-bool WindowDrawTarget(HWND hwnd, Surface& surface, POINT& origin, RECT& clip)
+bool WindowDrawTarget(HWND hwnd, Surface& surface, POINT& origin, RECT& clip,
+                      std::vector<RECT>* covered)
 {
+    if (covered) covered->clear();
     WindowSystem& ws = Windows();
     std::lock_guard lock(ws.mutex);
     Window* w = FindLocked(ws, hwnd);
@@ -118,6 +120,16 @@ bool WindowDrawTarget(HWND hwnd, Surface& surface, POINT& origin, RECT& clip)
     for (Window* at = w; at && !at->IsTopLevel(); at = FindLocked(ws, at->parent)) {
         const POINT o = FramebufferOriginLocked(ws, *at);
         clip = Intersect(clip, RECT{o.x, o.y, o.x + at->Width(), o.y + at->Height()});
+        // A window with WS_CLIPSIBLINGS, or lying inside one, never draws over the visible
+        // siblings above it in the z-order (those before it in its parent's list).
+        Window* parent = FindLocked(ws, at->parent);
+        if (!covered || !(at->style & WS_CLIPSIBLINGS) || !parent) continue;
+        const POINT p = FramebufferOriginLocked(ws, *parent);
+        for (HWND sibling : parent->children) {
+            if (sibling == at->handle) break;
+            Window* s = FindLocked(ws, sibling);
+            if (s && (s->style & WS_VISIBLE)) covered->push_back(Offset(s->rect, p.x, p.y));
+        }
     }
     return true;
 }
@@ -222,6 +234,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
     *paint = PAINTSTRUCT{};
     paint->hdc = GetDC(hwnd);
     paint->rcPaint = area;
+    if (paint->hdc) LimitDcToRect(paint->hdc, area);
     if (erase) {
         // fErase tells the procedure that the background is still to be erased.
         const bool erased =

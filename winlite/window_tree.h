@@ -122,8 +122,9 @@ bool IsSelfOrDescendantLocked(WindowSystem& ws, HWND ancestor, HWND descendant);
 // it overlaps, since a parent's painting covers its children.
 void InvalidateLocked(WindowSystem& ws, Window& w, const RECT& area, bool erase);
 // The next window that needs a WM_PAINT: the first invalid, visible window in tree order (parents
-// before children, siblings from the bottom of the z-order up, so that the topmost ends on top),
-// within the subtree of `root` or among all windows when `root` is null.
+// before children, siblings from the top of the z-order down, as Win32 paints them: where siblings
+// overlap without WS_CLIPSIBLINGS, the lower one paints last and ends on top), within the subtree
+// of `root` or among all windows when `root` is null.
 HWND NextWindowToPaintLocked(WindowSystem& ws, HWND root);
 
 // Sends WM_PAINT to a window and validates it afterwards unless it was invalidated again meanwhile.

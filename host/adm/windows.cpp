@@ -185,6 +185,22 @@ void MoveFocus(HWND from, bool backwards)
     if (target && target != GetFocus()) SetFocus(target);
 }
 
+// Win32 paints sibling windows from the top of the z-order down, so a frame, which lies below the
+// other items of its dialog, paints after the items it holds. Its DC leaves out the visible
+// items other than frames that overlap it, so that its edges and title never cover them; frames
+// still draw over each other.
+void LeaveOutItemsAbove(HDC dc, const Item& frame)
+{
+    const Dialog* dialog = State().dialogByHandle.at(frame.dialog);
+    for (const auto& other : dialog->items) {
+        if (other->kind == Kind::Frame || !other->visible || !other->hwnd) continue;
+        const RECT& r = other->bounds;
+        const RECT& f = frame.bounds;
+        if (r.right <= f.left || r.left >= f.right || r.bottom <= f.top || r.top >= f.bottom) continue;
+        ExcludeClipRect(dc, r.left - f.left, r.top - f.top, r.right - f.left, r.bottom - f.top);
+    }
+}
+
 void PaintItem(HWND hwnd)
 {
     PAINTSTRUCT ps;
@@ -196,6 +212,7 @@ void PaintItem(HWND hwnd)
         if (Item* it = ItemOfWindowLocked(hwnd)) {
             item = it->handle;
             proc = it->draw;
+            if (dc && it->kind == Kind::Frame) LeaveOutItemsAbove(dc, *it);
         }
     }
     if (item && dc) {

@@ -13,6 +13,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "common/modal.h"
@@ -173,13 +174,27 @@ bool CheckWindowSystem(std::string& error)
 {
     // A window of a system class, never shown: creating it fails where there is no display.
     HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    if (!probe) {
-        error = "no display to open windows on: the window system cannot create a window "
-                "(under Wine: DISPLAY names no X display)";
-        return false;
+    if (probe) {
+        DestroyWindow(probe);
+        return true;
     }
-    DestroyWindow(probe);
-    return true;
+    // Under Wine the windows are the X (or Wayland) display's, named by the same variables as for
+    // the Linux host's live session, which says the same where they name none. Wine is known by
+    // the function its ntdll.dll adds.
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value && *value;
+    };
+    const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    if (wine && !named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
+        error = "no display to open windows on: DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) is not set";
+    } else if (wine) {
+        error = "cannot open the display (DISPLAY or WAYLAND_DISPLAY): Wine's display driver cannot "
+                "create a window on it";
+    } else {
+        error = "no display to open windows on: the window system cannot create a window";
+    }
+    return false;
 }
 
 // ---- Pictures ------------------------------------------------------------------------------------

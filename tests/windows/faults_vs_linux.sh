@@ -6,7 +6,8 @@
 # (the error text, FILE:LINE:COLUMN and all) must be the same text. The cases: the names --fail
 # accepts; host calls of the beat layer's load failing (the message box the plug-in shows, and the
 # session going on); a project whose sound file is missing; a project with a JSON syntax error and
-# one with a value out of range.
+# one with a value out of range; and a machine without a display, with a display that does not
+# answer, and without a sound device.
 #
 #   faults_vs_linux.sh SOURCE_DIR LINUX_BUILD WINDOWS_BUILD WINE_SH PREFIX WORK
 #
@@ -33,7 +34,7 @@ for file in beat-project.json missing-sound-project.json broken-place-project.js
   cp "$source_dir/tests/scripts/$file" "$work/linux/"
 done
 cp "$source_dir/tests/windows/syntax-error-project.json" "$source_dir/tests/windows/failed-load.script" \
-   "$work/linux/"
+   "$source_dir/tests/windows/no-sound-play.script" "$work/linux/"
 cp "$work/linux/"* "$work/windows/"
 
 # The only texts that may differ, each normalised before the comparison:
@@ -44,11 +45,44 @@ cp "$work/linux/"* "$work/windows/"
 #    folder is replaced by "FOLDER/". On Windows the path has the system's form: Wine shows this
 #    machine's files on drive Z:, and the separators are backslashes (doubled in the transcript,
 #    which escapes them); in a path beginning with "Z:" they become slashes first.
+#  - Why a display that does not answer cannot be opened is SDL's reason on Linux and Wine's on
+#    Windows; it is replaced by "REASON".
 normalise() {
   local side=$1
   grep -v "^ALSA lib" |
     sed -e ":a" -e "s|\\(Z:[^'\\\\]*\\)\\\\\\\\\\{0,1\\}|\\1/|" -e "ta" \
-        -e "s|Z:$work/$side/|FOLDER/|g" -e "s|$work/$side/|FOLDER/|g"
+        -e "s|Z:$work/$side/|FOLDER/|g" -e "s|$work/$side/|FOLDER/|g" \
+        -e "s|^\\(tactline-host: cannot open the display (DISPLAY or WAYLAND_DISPLAY): \\).*|\\1REASON|"
+}
+
+# in_situation SITUATION: the machine the next case runs on, on each side. "no-display": no X
+# display at all (the Linux host's live session, which needs one, against tactline-host.exe, whose
+# windows always do); "display-not-answering": DISPLAY names a display no server answers (the same
+# two); "no-sound-device": the Linux host's wave-out without a device (--audio none) against Wine's
+# ALSA without any device; "" the usual.
+linux_env=()
+linux_options=()
+windows_env=()
+in_situation() {
+  linux_env=()
+  linux_options=()
+  windows_env=()
+  case $1 in
+    no-display)
+      linux_env=(-u DISPLAY -u WAYLAND_DISPLAY)
+      linux_options=(--live)
+      windows_env=(TACTLINE_WINE_DISPLAY=)
+      ;;
+    display-not-answering)
+      linux_env=(-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4093)
+      linux_options=(--live)
+      windows_env=(TACTLINE_WINE_DISPLAY=:4093)
+      ;;
+    no-sound-device)
+      linux_options=(--audio none)
+      windows_env=(TACTLINE_WINE_SOUND=none)
+      ;;
+  esac
 }
 
 status=0
@@ -59,11 +93,11 @@ case_run() {
   local name=$1 expected=$2 text=$3
   shift 3
   count=$((count + 1))
-  (cd "$work/linux" && "$linux/app/tactline-host" --plugins "$linux/plugins" "$@" \
-     >"$name.out" 2>"$name.err")
+  (cd "$work/linux" && env "${linux_env[@]}" "$linux/app/tactline-host" --plugins "$linux/plugins" \
+     "${linux_options[@]}" "$@" >"$name.out" 2>"$name.err")
   local linux_status=$?
-  (cd "$work/windows" && "$wine_sh" "$prefix" run 120 "$windows/app/tactline-host.exe" \
-     --plugins "$windows/plugins" "$@" >"$name.out" 2>"$name.err")
+  (cd "$work/windows" && env "${windows_env[@]}" "$wine_sh" "$prefix" run 120 \
+     "$windows/app/tactline-host.exe" --plugins "$windows/plugins" "$@" >"$name.out" 2>"$name.err")
   local windows_status=$?
   local bad=0
   if [ $linux_status -ne "$expected" ] || [ $windows_status -ne "$expected" ]; then
@@ -100,5 +134,17 @@ case_run missing-sound 0 "is missing its sound file" --project missing-sound-pro
 case_run syntax-error 2 "syntax-error-project.json:" --project syntax-error-project.json
 case_run out-of-range 2 "broken-place-project.json:6:36: /items/0/duration" \
   --project broken-place-project.json
+# The machine lacks what the host needs or what the plug-in would like: the host stops at once with
+# the same words, or the plug-in says it has no sound and the session goes on without it.
+in_situation no-display
+case_run no-display 2 "no display to open windows on: DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) is not set" \
+  --project beat-project.json failed-load.script
+in_situation display-not-answering
+case_run display-not-answering 2 "cannot open the display (DISPLAY or WAYLAND_DISPLAY): " \
+  --project beat-project.json failed-load.script
+in_situation no-sound-device
+case_run no-sound-device 0 'info "Error -- Unable to aquire mono wave mapper"' \
+  --project beat-project.json no-sound-play.script
+in_situation ""
 [ $status -eq 0 ] && echo "all $count cases the same on both targets"
 exit $status

@@ -14,6 +14,11 @@
 # The windows open on an Xvfb display of their own (its number in PREFIX.display). Wave-out plays
 # into ALSA's file plug-in (the configuration PREFIX.asound.conf): the raw bytes go to the file
 # that TACTLINE_WAVE_FILE names when a program is run, and to /dev/null without it.
+#
+# Two settings of `run` give a program the machine it would meet elsewhere: TACTLINE_WINE_DISPLAY,
+# when set, is the X display it runs on instead of the prefix's own (empty: none at all, as on a
+# machine without X), and TACTLINE_WINE_SOUND=none gives ALSA a configuration without any device
+# (PREFIX.no-sound.conf), so that wave-out finds no sound device.
 set -uo pipefail
 
 prefix=$1
@@ -75,6 +80,7 @@ pcm.!default {
   format "raw"
 }
 CONF
+    echo "# No device at all: a machine without a sound device." >"$prefix.no-sound.conf"
     limit=180
     timeout -k 5 $limit wineboot -i >"$prefix.log" 2>&1
     status=$?
@@ -126,6 +132,10 @@ REG
     seconds=$1
     shift
     [ -f "$prefix/system.reg" ] || fail "no wine prefix at $prefix: the test windows_wine_prefix makes it"
+    if [ -n "${TACTLINE_WINE_DISPLAY+set}" ]; then
+      if [ -n "$TACTLINE_WINE_DISPLAY" ]; then export DISPLAY=$TACTLINE_WINE_DISPLAY; else unset DISPLAY; fi
+    fi
+    [ "${TACTLINE_WINE_SOUND:-}" = none ] && export ALSA_CONFIG_PATH=$prefix.no-sound.conf
     timeout -k 5 "$seconds" wine "$@"
     status=$?
     if [ $status -eq 124 ] || [ $status -eq 137 ]; then

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -672,6 +673,83 @@ TEST(GdiBlit, OverlappingCopyWithinOneDcBehavesLikeMemmove)
     }
 }
 
+// ---- Clip regions --------------------------------------------------------------------------------
+
+// Two overlapping rectangles are excluded from an 8 x 5 memory DC, and each drawing call that would
+// cover the whole DC in black leaves exactly them alone.
+TEST(GdiClip, ExcludedRectanglesAreLeftAloneByEveryDrawingCall)
+{
+    const std::vector<std::string> expected{
+        "########",
+        "##...###",
+        "##.....#",
+        "####...#",
+        "########",
+    };
+    MemoryCanvas black(8, 5, kBlack);
+    std::vector<uint32_t> blackBits(40, 0);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 8;
+    info.bmiHeader.biHeight = -5;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const RECT all{0, 0, 8, 5};
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> draw;
+    };
+    const Case cases[] = {
+        {"FillRect", [&](HDC dc) { FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }},
+        {"PatBlt", [](HDC dc) { PatBlt(dc, 0, 0, 8, 5, BLACKNESS); }},
+        {"InvertRect", [&](HDC dc) { InvertRect(dc, &all); }},
+        {"BitBlt", [&](HDC dc) { BitBlt(dc, 0, 0, 8, 5, black.dc(), 0, 0, SRCCOPY); }},
+        {"SetDIBitsToDevice",
+         [&](HDC dc) { SetDIBitsToDevice(dc, 0, 0, 8, 5, 0, 0, 0, 5, blackBits.data(), &info, DIB_RGB_COLORS); }},
+        {"Rectangle",
+         [](HDC dc) {
+             SelectObject(dc, GetStockObject(BLACK_BRUSH));
+             Rectangle(dc, 0, 0, 8, 5);
+         }},
+        {"LineTo",
+         [](HDC dc) {
+             for (int y = 0; y < 5; ++y) {
+                 MoveToEx(dc, 0, y, nullptr);
+                 LineTo(dc, 8, y);
+             }
+         }},
+        {"SetPixel",
+         [](HDC dc) {
+             for (int y = 0; y < 5; ++y) {
+                 for (int x = 0; x < 8; ++x) SetPixel(dc, x, y, kBlack);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryCanvas canvas(8, 5);
+        EXPECT_EQ(ExcludeClipRect(canvas.dc(), 2, 1, 5, 3), COMPLEXREGION);
+        EXPECT_EQ(ExcludeClipRect(canvas.dc(), 7, 4, 4, 2), COMPLEXREGION) << "corners in any order";
+        c.draw(canvas.dc());
+        EXPECT_EQ(canvas.Picture(kLegend), expected);
+        EXPECT_EQ(GetPixel(canvas.dc(), 3, 1), kWhite) << "an excluded pixel still reads";
+    }
+}
+
+TEST(GdiClip, ExcludeClipRectAnswersWhatIsLeft)
+{
+    MemoryCanvas canvas(8, 5);
+    EXPECT_EQ(ExcludeClipRect(canvas.dc(), 3, 3, 3, 9), SIMPLEREGION) << "an empty rectangle";
+    EXPECT_EQ(ExcludeClipRect(canvas.dc(), -5, -5, 4, 9), SIMPLEREGION) << "the left half";
+    EXPECT_EQ(ExcludeClipRect(canvas.dc(), 5, 1, 6, 2), COMPLEXREGION);
+    EXPECT_EQ(ExcludeClipRect(canvas.dc(), 4, 0, 8, 5), NULLREGION);
+    const RECT all{0, 0, 8, 5};
+    FillRect(canvas.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(canvas.Count(kWhite), 40) << "nothing is left to draw on";
+    EXPECT_EQ(ExcludeClipRect(reinterpret_cast<HDC>(uintptr_t{0x1234}), 0, 0, 1, 1), ERROR);
+}
+
 // ---- Window DCs ----------------------------------------------------------------------------------
 
 LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -821,6 +899,89 @@ TEST_F(GdiWindow, DcsOfHiddenAndDestroyedWindowsDrawNothing)
     EXPECT_EQ(ReleaseDC(child_, hidden), 0);
     EXPECT_EQ(GetDC(child_), nullptr);
     ReleaseDC(top_, top);
+}
+
+// A WS_CLIPSIBLINGS window draws nowhere a visible sibling above it lies, nor do the windows inside
+// it; a window without the style draws over its siblings; a hidden sibling takes nothing away. A
+// window's DC is a fresh one each time, without the ExcludeClipRect of an earlier one.
+TEST_F(GdiWindow, ClipSiblingsKeepsAWindowOffTheSiblingsAboveIt)
+{
+    // top (40 x 30) holds the child (10,5)-(22,13), then `lower` (6,3)-(26,15) below it, which
+    // holds `inner` at (0,0)-(20,12), then `hidden` (0,0)-(40,30) below both.
+    HWND lower = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 6, 3, 20, 12,
+                                 top_, nullptr, nullptr, nullptr);
+    HWND inner = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 12, lower, nullptr,
+                                 nullptr, nullptr);
+    HWND hidden = CreateWindowExA(0, kClass, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 40, 30, top_,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    const RECT all{0, 0, 40, 30};
+    const auto paint = [&](HWND hwnd, HGDIOBJ brush) {
+        HDC dc = GetDC(hwnd);
+        FillRect(dc, &all, static_cast<HBRUSH>(brush));
+        ReleaseDC(hwnd, dc);
+    };
+    // The window's rows 2 to 16, columns 4 to 28 of the top-level window.
+    const auto picture = [&] {
+        HDC dc = GetDC(top_);
+        std::vector<std::string> rows;
+        for (int y = 2; y < 16; ++y) {
+            std::string row;
+            for (int x = 4; x < 28; ++x) {
+                const auto it = kLegend.find(GetPixel(dc, x, y));
+                row += it == kLegend.end() ? '?' : it->second;
+            }
+            rows.push_back(row);
+        }
+        ReleaseDC(top_, dc);
+        return rows;
+    };
+    const std::vector<std::string> around{
+        "........................",
+        "..####################..",
+        "..####################..",
+        "..####............####..",
+        "..####............####..",
+        "..####............####..",
+        "..####............####..",
+        "..####............####..",
+        "..####............####..",
+        "..####............####..",
+        "..####............####..",
+        "..####################..",
+        "..####################..",
+        "........................",
+    };
+    paint(lower, GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(picture(), around);
+    paint(top_, GetStockObject(WHITE_BRUSH));
+    paint(inner, GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(picture(), around) << "inside a WS_CLIPSIBLINGS window";
+
+    paint(child_, GetStockObject(BLACK_BRUSH));
+    std::vector<std::string> filled(around);
+    for (int y = 1; y < 13; ++y) filled[y] = "..####################..";
+    EXPECT_EQ(picture(), filled) << "the child, above, has no WS_CLIPSIBLINGS";
+
+    paint(top_, GetStockObject(WHITE_BRUSH));
+    SetWindowLongA(lower, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+    paint(lower, GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(picture(), filled) << "without the style it draws over the child";
+
+    // The child shows no more and the style is back: nothing is cut out.
+    paint(top_, GetStockObject(WHITE_BRUSH));
+    SetWindowLongA(lower, GWL_STYLE, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    ShowWindow(child_, SW_HIDE);
+    paint(lower, GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(picture(), filled);
+
+    HDC dc = GetDC(lower);
+    EXPECT_EQ(ExcludeClipRect(dc, 0, 0, 20, 12), NULLREGION);
+    ReleaseDC(lower, dc);
+    paint(top_, GetStockObject(WHITE_BRUSH));
+    paint(lower, GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(picture(), filled) << "a new DC of the window draws everywhere again";
 }
 
 // ---- Threads -------------------------------------------------------------------------------------

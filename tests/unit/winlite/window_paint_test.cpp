@@ -37,8 +37,9 @@ TEST_F(PaintTest, PaintsParentsBeforeChildrenAndOnlyInvalidVisibleWindows)
 {
     Build();
     winlite::PumpMessages();
-    // Siblings paint from the bottom of the z-order up (B was created after A, so it lies below).
-    EXPECT_EQ(PaintedWindows(), (std::vector<HWND>{top, b, a, a1}));
+    // Siblings paint from the top of the z-order down, as on Win32 (B was created after A, so it
+    // lies below and paints after A's subtree).
+    EXPECT_EQ(PaintedWindows(), (std::vector<HWND>{top, a, a1, b}));
 
     struct Case {
         const char* what;
@@ -65,7 +66,7 @@ TEST_F(PaintTest, PaintsParentsBeforeChildrenAndOnlyInvalidVisibleWindows)
              InvalidateRect(a1, &a1Part2, FALSE);
          }, {a1}},
         {"showing the hidden window", [&] { ShowWindow(h, SW_SHOWNA); }, {h}},
-        {"everything", [&] { InvalidateRect(nullptr, nullptr, TRUE); }, {top, h, b, a, a1}},
+        {"everything", [&] { InvalidateRect(nullptr, nullptr, TRUE); }, {top, a, a1, b, h}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,6 +274,59 @@ void Poke(HWND hwnd, int x, int y, uint32_t pixel)
     RECT clip;
     ASSERT_TRUE(winlite::detail::WindowDrawTarget(hwnd, surface, origin, clip));
     surface.pixels[(origin.y + y) * surface.width + origin.x + x] = pixel;
+}
+
+COLORREF gPaintFill = 0;
+
+// Fills the whole client with gPaintFill through BeginPaint's DC.
+LRESULT CALLBACK FillingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    HBRUSH brush = CreateSolidBrush(gPaintFill);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(GetPixel(dc, 5, 3), gPaintFill == RGB(0, 0, 0) ? RGB(255, 255, 255) : gPaintFill)
+        << "the paint's DC still reads outside what it may draw on";
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// A paint that fills its whole window changes only the part that was invalid, as on Win32, where
+// BeginPaint's DC is clipped to the update region; a DC of GetDC still draws everywhere.
+TEST_F(PaintTest, BeginPaintDrawsOnlyWhereTheWindowWasInvalid)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FillingProc;
+    wc.lpszClassName = "WinliteTestFilling";
+    ASSERT_NE(RegisterClassA(&wc), 0u);
+    HWND w = CreateWindowExA(0, "WinliteTestFilling", "", WS_VISIBLE, 0, 0, 6, 4, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    gPaintFill = RGB(255, 255, 255);
+    winlite::PumpMessages();
+    gPaintFill = RGB(0, 0, 0);
+    const RECT part{1, 1, 4, 3};
+    InvalidateRect(w, &part, FALSE);
+    winlite::PumpMessages();
+    winlite::Image image;
+    ASSERT_TRUE(winlite::CaptureWindow(w, image));
+    std::vector<std::string> rows;
+    for (int y = 0; y < image.height; ++y) {
+        std::string row;
+        for (int x = 0; x < image.width; ++x) row += PixelOf(image, x, y) == kWhite ? '.' : '#';
+        rows.push_back(row);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"......", ".###..", ".###..", "......"}));
+
+    HDC dc = GetDC(w);
+    EXPECT_EQ(SetPixel(dc, 5, 3, RGB(0, 0, 0)), RGB(0, 0, 0));
+    ReleaseDC(w, dc);
+    DestroyWindow(w);
+    UnregisterClassA("WinliteTestFilling", nullptr);
 }
 
 TEST_F(PaintTest, EraseFillsWithTheClassBrushParentsFirst)
