@@ -44,6 +44,9 @@ inline constexpr int kMaxNesting = 32;
 // Frames mixed and converted at a time when nothing is resampled: small enough that a block of
 // every rendering of a pass and the file frames read for it stay in a core's cache.
 inline constexpr int64_t kMixBlockFrames = 16384;
+// Frames mixed and converted at a time when a file is resampled: long enough that its resamplers
+// (each channel of each rendering on a thread of its own) run a good while between two blocks.
+inline constexpr int64_t kResampledMixBlockFrames = 131072;
 
 // The longest rendering, in frames: what a 32-bit sample count can hold.
 inline constexpr int64_t kMaxRenderFrames = 2147483647;
