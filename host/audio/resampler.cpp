@@ -9,10 +9,11 @@
 namespace host::audio::detail {
 namespace {
 
-// What libsoxr allocates for one SOXR_HQ resampler of one channel between the common rates (its
-// filter's coefficients and the stages' buffers), measured with glibc's allocator statistics:
-// about 150 KB from 48000 to 44100 Hz, less between rates with a simpler ratio.
-constexpr uint64_t kSoxrStateBytes = 256 << 10;
+// What libsoxr allocates for one SOXR_HQ resampler of one channel (its filters' coefficients and
+// its stages' buffers), rounded up from glibc's allocator statistics over a resampler's first
+// steps into 44100 Hz (libsoxr 0.1.3): 268 KB from 48000 Hz, 165 KB from 22050 Hz, 341 KB from
+// 96000 Hz, at most about 700 KB from 1 Hz or from 768000 Hz.
+constexpr uint64_t kSoxrStateBytes = 768 << 10;
 
 }  // namespace
 
