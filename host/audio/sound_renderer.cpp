@@ -105,8 +105,8 @@ struct ResampleJob {
 };
 
 // A resampled file as one clip plays it over the whole rendering, continued from one block of
-// the mix to the next: the resamplers run through the file's frames [inFirst, inEnd) without a
-// break, read a piece at a time, and give the grid frames [lo, hi).
+// the mix to the next: the resamplers run without a break through the file's frames from a margin
+// before the play to a margin after it, read a piece at a time, and give the grid frames [lo, hi).
 struct ResampledPlay {
     explicit ResampledPlay(SoundBudget* budget) : lease(budget) {}
     BudgetLease lease;
@@ -114,7 +114,6 @@ struct ResampledPlay {
     int64_t lo = 0;
     int64_t hi = 0;
     int64_t inNext = 0;  // the next file frame the resamplers are given
-    int64_t inEnd = 0;
     std::vector<std::unique_ptr<ResampleJob>> jobs;
 };
 
@@ -254,7 +253,6 @@ SoundStatus StartPlay(const SoundFile& file, int64_t lo, int64_t hi, RenderConte
     made->lo = lo;
     made->hi = hi;
     made->inNext = inFirst;
-    made->inEnd = inEnd;
     int jobs = 0;
     for (int r = 0; r < grid.count; ++r) {
         jobs += grid.channels[static_cast<size_t>(r)];
