@@ -387,10 +387,13 @@ SoundStatus AddFile(const SoundFile& file, FrameRange whole, int64_t first, int6
             // The file's next frames, as many as the resamplers hold, silence outside the file.
             const int64_t from = play->inNext;
             const int64_t to = from + lead.stream.Room();
+            const size_t before = static_cast<size_t>(std::clamp<int64_t>(-from, 0, to - from));
+            const size_t after = static_cast<size_t>(std::clamp<int64_t>(fileFrames - from, 0, to - from));
             std::vector<std::span<float>> places;
             for (const std::unique_ptr<ResampleJob>& job : jobs) {
                 places.push_back(job->stream.Extend(to - from));
-                std::ranges::fill(places.back(), 0.0f);
+                std::ranges::fill(places.back().first(before), 0.0f);
+                std::ranges::fill(places.back().subspan(after), 0.0f);
             }
             status = mapped(from, to, [&](int r, int64_t at, std::span<const float> sound) {
                 const size_t width = static_cast<size_t>(grid.channels[static_cast<size_t>(r)]);
