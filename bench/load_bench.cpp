@@ -1,8 +1,9 @@
 // What a user waits for after clicking "Tactline": the host renders the layer's sound (mixed and
 // stereo, or stereo alone), the plug-in analyses it and the work layout opens. Timed on a
 // generated song (bench::WriteBeatClip: a kick every half second over a tone and noise, different
-// on each side, 16-bit stereo at 44100 Hz) of 3, 10, 30 and 60 minutes, from the click to the open
-// layout, with the process's peak memory during the click.
+// on each side, 16-bit stereo at 44100 Hz, and for the mixed and stereo load also at 48000 Hz, which
+// the host resamples to the plug-in's 44100 Hz) of 3, 10, 30 and 60 minutes, from the click to the
+// open layout, with the process's peak memory during the click.
 //
 // Counters:
 // - `peak_MiB`: the process's peak resident memory during the click (the peak is reset just before
@@ -21,17 +22,18 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "bench/plugin_session.h"
 #include "plugin/core/global_data.h"
 
 namespace {
 
-// The songs of this run, one per length, written on first use.
+// The songs of this run, one per length and rate, written on first use.
 class Songs {
 public:
     ~Songs()
@@ -40,7 +42,7 @@ public:
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
     }
 
-    std::filesystem::path Get(int32_t minutes)
+    std::filesystem::path Get(int32_t minutes, int32_t rate)
     {
         if (folder_.empty()) {
             std::string pattern =
@@ -48,16 +50,18 @@ public:
             if (!::mkdtemp(pattern.data())) return {};
             folder_ = pattern;
         }
-        auto it = written_.find(minutes);
+        const std::pair<int32_t, int32_t> key{minutes, rate};
+        auto it = written_.find(key);
         if (it != written_.end()) return it->second;
-        const std::filesystem::path path = folder_ / ("song-" + std::to_string(minutes) + ".wav");
-        if (!bench::WriteBeatClip(path, minutes * 60)) return {};
-        return written_[minutes] = path;
+        const std::filesystem::path path =
+            folder_ / ("song-" + std::to_string(minutes) + "-" + std::to_string(rate) + ".wav");
+        if (!bench::WriteBeatClip(path, minutes * 60, rate)) return {};
+        return written_[key] = path;
     }
 
 private:
     std::filesystem::path folder_;
-    std::map<int32_t, std::filesystem::path> written_;
+    std::map<std::pair<int32_t, int32_t>, std::filesystem::path> written_;
 };
 
 Songs& TheSongs()
@@ -65,22 +69,6 @@ Songs& TheSongs()
     static Songs songs;
     return songs;
 }
-
-// A line of /proc/self/status, in MiB ("VmHWM", "VmRSS").
-double StatusMiB(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0) {
-            return std::stod(line.substr(key.size() + 1)) / 1024.0;
-        }
-    }
-    return 0.0;
-}
-
-// Makes the peak resident memory start again from what is resident now.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // What the plug-in holds once loaded: the renderings' samples and the analysis blocks.
 double MinimumMiB(bool mixed)
@@ -95,7 +83,8 @@ double MinimumMiB(bool mixed)
 void ClickToLayout(benchmark::State& state, bool mixed)
 {
     const int32_t minutes = static_cast<int32_t>(state.range(0));
-    const std::filesystem::path song = TheSongs().Get(minutes);
+    const int32_t rate = static_cast<int32_t>(state.range(1));
+    const std::filesystem::path song = TheSongs().Get(minutes, rate);
     if (song.empty()) {
         state.SkipWithError("the song could not be written");
         return;
@@ -120,12 +109,12 @@ void ClickToLayout(benchmark::State& state, bool mixed)
         // Freed heap memory the allocator still holds goes back first, so that `before` is what
         // the process really uses.
         ::malloc_trim(0);
-        before = StatusMiB("VmRSS");
-        ResetPeak();
+        before = bench::StatusMiB("VmRSS");
+        bench::ResetPeak();
         const auto start = std::chrono::steady_clock::now();
         const bool ready = session.Load();
         const auto end = std::chrono::steady_clock::now();
-        peak = StatusMiB("VmHWM");
+        peak = bench::StatusMiB("VmHWM");
         if (!ready) {
             state.SkipWithError("the clip did not load");
             return;
@@ -143,12 +132,21 @@ void ClickToLayout(benchmark::State& state, bool mixed)
 void BM_ClickToLayoutStereoAndMixed(benchmark::State& state) { ClickToLayout(state, true); }
 void BM_ClickToLayoutStereo(benchmark::State& state) { ClickToLayout(state, false); }
 
-BENCHMARK(BM_ClickToLayoutStereoAndMixed)
-    ->Arg(3)->Arg(10)->Arg(30)->Arg(60)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClickToLayoutStereo)
-    ->Arg(3)->Arg(10)->Arg(30)->Arg(60)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// The lengths, each from a song at `rates`.
+void Lengths(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> rates)
+{
+    for (int64_t rate : rates) {
+        for (int64_t minutes : {3, 10, 30, 60}) {
+            b->Args({minutes, rate});
+        }
+    }
+    b->ArgNames({"minutes", "file_rate"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK(BM_ClickToLayoutStereoAndMixed)->Apply([](benchmark::internal::Benchmark* b) {
+    Lengths(b, {44100, 48000});
+});
+BENCHMARK(BM_ClickToLayoutStereo)->Apply([](benchmark::internal::Benchmark* b) { Lengths(b, {44100}); });
 
 }  // namespace
 

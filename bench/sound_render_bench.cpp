@@ -1,12 +1,17 @@
 // The host's rendering of a layer's sound as the plug-in asks for it on "Tactline": the span of a
-// generated song (bench::WriteBeatClip, 16-bit stereo) of 3, 30 and 60 minutes rendered as signed
-// 16-bit PCM at 44100 Hz, mono and stereo, from a file at 44100 Hz (copied) and at 48000 Hz
+// generated song (bench::WriteBeatClip, 16-bit stereo) of 3, 10, 30 and 60 minutes rendered as
+// signed 16-bit PCM at 44100 Hz, mono and stereo, from a file at 44100 Hz (copied) and at 48000 Hz
 // (resampled): both in one pass (as the host makes them for a mono request), one after the other,
 // and each alone.
 //
-// Counters: `frames_per_second` of the span rendered (frames of the span, not samples).
+// Counters: `frames_per_second` of the span rendered (frames of the span, not samples);
+// `peak_MiB`, the most resident memory the renderings added to what was resident before them (freed
+// heap handed back first), against `output_MiB`, the rendered samples held at the end of an
+// iteration, and `peak_over_output`, their ratio.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,6 +20,7 @@
 #include <utility>
 
 #include "bench/beat_clip.h"
+#include "bench/peak_memory.h"
 #include "host/audio/sound_file.h"
 #include "host/audio/sound_renderer.h"
 
@@ -63,6 +69,29 @@ Songs& TheSongs()
     return songs;
 }
 
+// The peak resident memory of a benchmark's iterations over what was resident before them.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        ::malloc_trim(0);
+        before_ = bench::StatusMiB("VmRSS");
+        bench::ResetPeak();
+    }
+    // Sets the counters, `outputSamples` being the 16-bit samples one iteration renders.
+    void Report(benchmark::State& state, int64_t outputSamples) const
+    {
+        const double peak = bench::StatusMiB("VmHWM") - before_;
+        const double output = static_cast<double>(outputSamples) * 2.0 / (1024.0 * 1024.0);
+        state.counters["peak_MiB"] = peak;
+        state.counters["output_MiB"] = output;
+        state.counters["peak_over_output"] = output > 0.0 ? peak / output : 0.0;
+    }
+
+private:
+    double before_ = 0.0;
+};
+
 // Renders the whole song with each channel count in `channels`, one rendering after the other.
 void RenderSeparately(benchmark::State& state, std::initializer_list<int32_t> channels)
 {
@@ -75,6 +104,10 @@ void RenderSeparately(benchmark::State& state, std::initializer_list<int32_t> ch
     }
     const SoundSource source(file);
     const SoundTime length{int64_t{minutes} * 60, 1};
+    // Each rendering is given up before the next one is made.
+    int32_t most = 0;
+    for (int32_t count : channels) most = std::max(most, count);
+    const PeakMemory memory;
     for (auto _ : state) {
         for (int32_t count : channels) {
             std::unique_ptr<SoundData> data;
@@ -88,6 +121,7 @@ void RenderSeparately(benchmark::State& state, std::initializer_list<int32_t> ch
             benchmark::DoNotOptimize(data->samples().data());
         }
     }
+    memory.Report(state, int64_t{minutes} * 60 * kRate * most);
     state.counters["frames_per_second"] = benchmark::Counter(
         static_cast<double>(int64_t{minutes} * 60 * kRate), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -104,6 +138,7 @@ void BM_RenderMonoAndStereoInOnePass(benchmark::State& state)
     }
     const SoundSource source(file);
     const SoundTime length{int64_t{minutes} * 60, 1};
+    const PeakMemory memory;
     for (auto _ : state) {
         std::unique_ptr<SoundData> mono;
         std::unique_ptr<SoundData> stereo;
@@ -117,6 +152,7 @@ void BM_RenderMonoAndStereoInOnePass(benchmark::State& state)
         benchmark::DoNotOptimize(mono->samples().data());
         benchmark::DoNotOptimize(stereo->samples().data());
     }
+    memory.Report(state, int64_t{minutes} * 60 * kRate * 3);
     state.counters["frames_per_second"] = benchmark::Counter(
         static_cast<double>(int64_t{minutes} * 60 * kRate), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -128,7 +164,7 @@ void BM_RenderMono(benchmark::State& state) { RenderSeparately(state, {1}); }
 void Lengths(benchmark::internal::Benchmark* b)
 {
     for (int64_t rate : {44100, 48000}) {
-        for (int64_t minutes : {3, 30, 60}) {
+        for (int64_t minutes : {3, 10, 30, 60}) {
             b->Args({minutes, rate});
         }
     }

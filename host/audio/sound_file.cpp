@@ -337,6 +337,21 @@ SoundFile::Reader::Reader(const SoundFile& file, SoundBudget* budget) : file_(fi
 
 SoundFile::Reader::~Reader() = default;
 
+SoundStatus SoundFile::Reader::ReserveBlock() { return stream_ ? MakeBlock() : SoundStatus::Ok(); }
+
+SoundStatus SoundFile::Reader::MakeBlock()
+{
+    if (block_.empty()) {
+        const size_t size = static_cast<size_t>(kReadBlockFrames) * static_cast<size_t>(file_.channels_);
+        SoundStatus status = lease_.Add(size * sizeof(float), "'" + file_.path_ + "': its decoded samples");
+        if (!status.ok()) {
+            return status;
+        }
+        block_.resize(size);
+    }
+    return SoundStatus::Ok();
+}
+
 SoundStatus SoundFile::Reader::Read(int64_t first, int64_t count, std::span<const float>& out)
 {
     const size_t channels = static_cast<size_t>(file_.channels_);
@@ -345,13 +360,9 @@ SoundStatus SoundFile::Reader::Read(int64_t first, int64_t count, std::span<cons
         out = decoded_.subspan(static_cast<size_t>(first) * channels, static_cast<size_t>(count) * channels);
         return SoundStatus::Ok();
     }
-    if (block_.empty()) {
-        const size_t size = static_cast<size_t>(kReadBlockFrames) * channels;
-        SoundStatus status = lease_.Add(size * sizeof(float), "'" + file_.path_ + "': its decoded samples");
-        if (!status.ok()) {
-            return status;
-        }
-        block_.resize(size);
+    SoundStatus made = MakeBlock();
+    if (!made.ok()) {
+        return made;
     }
     float* block = block_.data();
     const int64_t lo = std::max<int64_t>(first, 0);

@@ -119,10 +119,16 @@ public:
         // interleaved floats in `out` (count * channels); frames outside the stream are silence.
         // The span stays valid until the next Read.
         SoundStatus Read(int64_t first, int64_t count, std::span<const float>& out);
+        // Reserves the reading block of a file read span by span now, as its first Read would,
+        // so that a rendering that makes its own buffers next finds out first whether the
+        // reading fits (a kept file's reader reserves it only to read past the file's ends).
+        SoundStatus ReserveBlock();
 
     private:
         friend class SoundFile;
         Reader(const SoundFile& file, SoundBudget* budget);
+        // Reserves and makes the block, when it has not been.
+        SoundStatus MakeBlock();
 
         const SoundFile& file_;
         BudgetLease lease_;

@@ -67,9 +67,19 @@ struct Mixes {
 // at many levels (30 levels each holding the one below twice would be 2^30 clips).
 constexpr uint64_t kMaxClipRenders = 100000;
 
-// A span of a timeline, for the renderings kept while one rendering runs.
+// Frames [first, first + count) of the grid in a source's own time.
+struct FrameRange {
+    int64_t first;
+    int64_t count;
+};
+
+// A span of a timeline, for the renderings kept while one block of a rendering is made: the
+// block's frames, and the whole span its clips play over the rendering (their resampling depends
+// on it).
 struct SpanKey {
     const SoundTimeline* timeline;
+    int64_t wholeFirst;
+    int64_t wholeCount;
     int64_t first;
     int64_t count;
     friend auto operator<=>(const SpanKey&, const SpanKey&) = default;
@@ -83,9 +93,37 @@ struct KeptSpan {
     std::array<std::vector<float>, kMaxRenderings> sound;
 };
 
+// One channel of one rendering of a resampled file, with its own resampler: the frames it made
+// and has not yet added to the mix, from grid frame `madeAt` on.
+struct ResampleJob {
+    int rendering = 0;
+    int channel = 0;
+    detail::ResampleStream stream;
+    std::span<const float> made;
+    int64_t madeAt = 0;
+    SoundStatus status = SoundStatus::Ok();
+};
+
+// A resampled file as one clip plays it over the whole rendering, continued from one block of
+// the mix to the next: the resamplers run without a break through the file's frames from a margin
+// before the play to a margin after it, read a piece at a time, and give the grid frames [lo, hi).
+struct ResampledPlay {
+    explicit ResampledPlay(SoundBudget* budget) : lease(budget) {}
+    BudgetLease lease;
+    const SoundFile* file = nullptr;
+    int64_t lo = 0;
+    int64_t hi = 0;
+    int64_t inNext = 0;  // the next file frame the resamplers are given
+    std::vector<std::unique_ptr<ResampleJob>> jobs;
+};
+
+// The clips that lead from the rendered source to a file, by their indices: what tells the plays
+// of a file apart from one block to the next.
+using ClipPath = std::vector<uint32_t>;
+
 // What one rendering shares between its sources: the grid, the budget every buffer is reserved
-// from, the timelines that more than one clip plays (their spans are rendered once and kept) and
-// the clips played so far.
+// from, the timelines that more than one clip plays (their spans are rendered once and kept), the
+// clips played so far and the resampled files being played.
 struct RenderContext {
     Grid grid;
     SoundBudget* budget = nullptr;
@@ -94,6 +132,9 @@ struct RenderContext {
     uint64_t clipRenders = 0;
     // One reader for each file the rendering plays, opened on first use.
     std::map<const SoundFile*, std::unique_ptr<SoundFile::Reader>> readers;
+    // The clip being played, and the resampled files' plays by the clips that lead to them.
+    ClipPath path;
+    std::map<ClipPath, std::unique_ptr<ResampledPlay>> plays;
 };
 
 // A buffer of `samples` floats, zero-filled, reserved from the budget first.
@@ -158,48 +199,94 @@ void AddChannelInto(std::span<float> mix, int channels, int channel, std::span<c
 // A resampling that is long enough to be worth a thread of its own.
 constexpr int64_t kThreadedResampleFrames = 65536;
 
-// Resamples each of `inputs` (one channel each) into the output of the same index, the channels
-// at once on their own threads when they are long. A channel resampled alone gives exactly the
-// frames it gives among others in one resampler, so the split changes no sample.
-SoundStatus ResampleChannels(int64_t inRate, int64_t outRate, std::span<const std::vector<float>> inputs,
-                             int64_t skip, int64_t want, std::span<std::vector<float>> outputs)
+// Runs job(0) .. job(count - 1), each on a thread of its own when `threaded` (job 0 on this one).
+template <typename Job>
+void RunJobs(size_t count, bool threaded, const Job& job)
 {
-    std::vector<SoundStatus> statuses(inputs.size());
-    auto job = [&](size_t j) {
-        statuses[j] = detail::Resample(inRate, outRate, 1, inputs[j], skip, want, outputs[j]);
-    };
     std::vector<std::thread> threads;
-    const bool threaded = inputs.size() > 1 &&
-                          static_cast<int64_t>(inputs[0].size()) >= kThreadedResampleFrames;
     size_t j = 1;
-    for (; threaded && j < inputs.size(); ++j) {
+    for (; threaded && j < count; ++j) {
         try {
             threads.emplace_back(job, j);
         } catch (const std::system_error&) {
-            break;  // no thread to be had: the rest are resampled here
+            break;  // no thread to be had: the rest run here
         }
     }
     job(0);
-    for (; j < inputs.size(); ++j) {
+    for (; j < count; ++j) {
         job(j);
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
-    for (const SoundStatus& status : statuses) {
-        if (!status.ok()) {
-            return status;
+}
+
+// The most input frames a resampler holds at a time.
+constexpr int64_t kMaxResampleInputFrames = int64_t{1} << 18;
+
+// Starts the play of a resampled file over grid frames [lo, hi) of the file's own time: a
+// resampler for each channel of each rendering, all fed the file's frames from a margin before
+// the span to a margin after it, so that the filter has settled at the span's edges.
+SoundStatus StartPlay(const SoundFile& file, int64_t lo, int64_t hi, RenderContext& context,
+                      std::unique_ptr<ResampledPlay>& play)
+{
+    const Grid& grid = context.grid;
+    const int64_t fileRate = file.rate();
+    // A block of `inBlock` file frames resamples to exactly `outBlock` grid frames. Starting the
+    // resampler's input on a block boundary puts its output frames on the grid itself.
+    const int64_t common = std::gcd(fileRate, grid.rate);
+    const int64_t inBlock = fileRate / common;
+    const int64_t outBlock = grid.rate / common;
+    const int64_t margin = detail::ResampleMargin(fileRate, grid.rate);
+    int64_t inFirst = LastFrameAtOrBefore(SoundTime{lo, grid.rate}, fileRate) - margin;
+    inFirst = (inFirst >= 0 ? inFirst / inBlock : -((-inFirst + inBlock - 1) / inBlock)) * inBlock;
+    const int64_t inEnd = FirstFrameAtOrAfter(SoundTime{hi, grid.rate}, fileRate) + margin;
+    const int64_t outFirst = inFirst / inBlock * outBlock;  // grid frame of the first output
+    // Each resampler holds about the input of one block of the mix.
+    const int64_t capacity =
+        std::min({inEnd - inFirst,
+                  kResampledMixBlockFrames * fileRate / grid.rate + detail::ResampleStream::StepInput(fileRate, grid.rate),
+                  kMaxResampleInputFrames});
+
+    auto made = std::make_unique<ResampledPlay>(context.budget);
+    made->file = &file;
+    made->lo = lo;
+    made->hi = hi;
+    made->inNext = inFirst;
+    int jobs = 0;
+    for (int r = 0; r < grid.count; ++r) {
+        jobs += grid.channels[static_cast<size_t>(r)];
+    }
+    SoundStatus status = made->lease.Add(
+        static_cast<uint64_t>(jobs) * detail::ResampleStream::Bytes(fileRate, grid.rate, 1, capacity),
+        "'" + file.path() + "': rendering buffers");
+    // Every channel of every rendering is resampled on its own, from its own input.
+    for (int r = 0; r < grid.count && status.ok(); ++r) {
+        for (int c = 0; c < grid.channels[static_cast<size_t>(r)] && status.ok(); ++c) {
+            auto job = std::make_unique<ResampleJob>();
+            job->rendering = r;
+            job->channel = c;
+            job->madeAt = outFirst;
+            status = job->stream.Start(fileRate, grid.rate, 1, inEnd - inFirst, capacity);
+            made->jobs.push_back(std::move(job));
         }
     }
+    if (!status.ok()) {
+        return status.code == SoundError::OutOfMemory
+                   ? status
+                   : SoundStatus::Fail(status.code, "'" + file.path() + "': " + status.message);
+    }
+    play = std::move(made);
     return SoundStatus::Ok();
 }
 
-SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, RenderContext& context,
-                      const Mixes& mix, int depth);
+SoundStatus AddSource(const SoundSource& source, FrameRange whole, int64_t first, int64_t count,
+                      RenderContext& context, const Mixes& mix, int depth);
 
-// Adds the file's sound at grid frames [first, first + count) to each mix.
-SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderContext& context,
-                    const Mixes& mix)
+// Adds the file's sound at grid frames [first, first + count) to each mix, one block of the
+// frames `whole` the clip plays over the rendering.
+SoundStatus AddFile(const SoundFile& file, FrameRange whole, int64_t first, int64_t count,
+                    RenderContext& context, const Mixes& mix)
 {
     const Grid& grid = context.grid;
     std::unique_ptr<SoundFile::Reader>& reader = context.readers[&file];
@@ -223,11 +310,13 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
         const int64_t hi = std::min(to, fileFrames);
         for (int r = 0; r < grid.count && lo < hi; ++r) {
             std::vector<float>& block = mappedBlock[static_cast<size_t>(r)];
-            if (file.channels() == grid.channels[static_cast<size_t>(r)] || !block.empty()) {
+            const size_t size = Samples(std::min(hi - lo, kReadBlockFrames), grid, r);
+            if (file.channels() == grid.channels[static_cast<size_t>(r)] || block.size() >= size) {
                 continue;
             }
-            SoundStatus made =
-                MakeBuffer(lease, Samples(std::min(hi - lo, kReadBlockFrames), grid, r), what, block);
+            lease.Drop(block.size() * sizeof(float));
+            std::vector<float>().swap(block);
+            SoundStatus made = MakeBuffer(lease, size, what, block);
             if (!made.ok()) {
                 return made;
             }
@@ -272,73 +361,99 @@ SoundStatus AddFile(const SoundFile& file, int64_t first, int64_t count, RenderC
     if (lo >= hi) {
         return SoundStatus::Ok();
     }
-    // A block of `inBlock` file frames resamples to exactly `outBlock` grid frames. Starting the
-    // resampler's input on a block boundary puts its output frames on the grid itself.
-    const int64_t common = std::gcd(fileRate, grid.rate);
-    const int64_t inBlock = fileRate / common;
-    const int64_t outBlock = grid.rate / common;
-    const int64_t margin = detail::ResampleMargin(fileRate, grid.rate);
-    int64_t inFirst = LastFrameAtOrBefore(SoundTime{lo, grid.rate}, fileRate) - margin;
-    inFirst = (inFirst >= 0 ? inFirst / inBlock : -((-inFirst + inBlock - 1) / inBlock)) * inBlock;
-    const int64_t inEnd = FirstFrameAtOrAfter(SoundTime{hi, grid.rate}, fileRate) + margin;
-    const int64_t outFirst = inFirst / inBlock * outBlock;  // grid frame of the first output
-
-    // Every channel of every rendering is resampled on its own, from its own input: channel
-    // `c` of rendering `r` is job first[r] + c.
-    std::array<size_t, kMaxRenderings> firstJob{};
-    size_t jobs = 0;
-    for (int r = 0; r < grid.count; ++r) {
-        firstJob[static_cast<size_t>(r)] = jobs;
-        jobs += static_cast<size_t>(grid.channels[static_cast<size_t>(r)]);
+    std::unique_ptr<ResampledPlay>& play = context.plays[context.path];
+    const int64_t wholeLo = std::max<int64_t>(whole.first, 0);
+    const int64_t wholeHi = std::min(whole.first + whole.count, gridEnd);
+    if (!play || play->file != &file || play->lo != wholeLo || play->hi != wholeHi ||
+        play->jobs.front()->madeAt > lo) {
+        // A play that cannot go on to this block starts again: its frames come out the same.
+        // A file read span by span has its reading block before the resamplers their buffers.
+        play.reset();
+        status = reader->ReserveBlock();
+        if (status.ok()) {
+            status = StartPlay(file, wholeLo, wholeHi, context, play);
+        }
+        if (!status.ok()) {
+            return status;
+        }
     }
-    std::vector<std::vector<float>> inputs(jobs);
-    for (size_t j = 0; j < jobs && status.ok(); ++j) {
-        status = MakeBuffer(lease, Samples(inEnd - inFirst, 1), what, inputs[j]);
-    }
-    if (status.ok()) {
-        status = mapped(inFirst, inEnd, [&](int r, int64_t at, std::span<const float> sound) {
-            const int channels = grid.channels[static_cast<size_t>(r)];
-            const size_t width = static_cast<size_t>(channels);
-            const size_t frames = sound.size() / width;
-            for (int c = 0; c < channels; ++c) {
-                float* to = inputs[firstJob[static_cast<size_t>(r)] + static_cast<size_t>(c)].data() +
-                            (at - inFirst);
-                for (size_t i = 0; i < frames; ++i) {
-                    to[i] = sound[i * width + static_cast<size_t>(c)];
+    std::vector<std::unique_ptr<ResampleJob>>& jobs = play->jobs;
+    ResampleJob& lead = *jobs.front();
+    const bool threaded = jobs.size() > 1 && hi - lo >= kThreadedResampleFrames;
+    // Every resampler is given the same input and makes the same steps, so all of them want
+    // input at once and all of them reach `hi` together.
+    while (lead.madeAt < hi && status.ok()) {
+        if (lead.stream.Wanted() > 0) {
+            // The file's next frames, as many as the resamplers hold, silence outside the file.
+            const int64_t from = play->inNext;
+            const int64_t to = from + lead.stream.Room();
+            const size_t before = static_cast<size_t>(std::clamp<int64_t>(-from, 0, to - from));
+            const size_t after = static_cast<size_t>(std::clamp<int64_t>(fileFrames - from, 0, to - from));
+            std::vector<std::span<float>> places;
+            for (const std::unique_ptr<ResampleJob>& job : jobs) {
+                places.push_back(job->stream.Extend(to - from));
+                std::ranges::fill(places.back().first(before), 0.0f);
+                std::ranges::fill(places.back().subspan(after), 0.0f);
+            }
+            status = mapped(from, to, [&](int r, int64_t at, std::span<const float> sound) {
+                const size_t width = static_cast<size_t>(grid.channels[static_cast<size_t>(r)]);
+                const size_t frames = sound.size() / width;
+                for (size_t j = 0; j < jobs.size(); ++j) {
+                    if (jobs[j]->rendering != r) {
+                        continue;
+                    }
+                    float* into = places[j].data() + (at - from);
+                    const float* channel = sound.data() + jobs[j]->channel;
+                    for (size_t i = 0; i < frames; ++i) {
+                        into[i] = channel[i * width];
+                    }
                 }
+            });
+            play->inNext = to;
+            if (!status.ok()) {
+                return status;
+            }
+        }
+        // Each resampler adds its frames in [lo, hi) to its channel of its mix, dropping those
+        // before, until it reaches `hi` or wants input.
+        RunJobs(jobs.size(), threaded, [&](size_t j) {
+            ResampleJob& job = *jobs[j];
+            const int channels = grid.channels[static_cast<size_t>(job.rendering)];
+            const std::span<float> to = mix.of[static_cast<size_t>(job.rendering)];
+            while (job.status.ok()) {
+                const int64_t drop = std::clamp<int64_t>(lo - job.madeAt, 0, static_cast<int64_t>(job.made.size()));
+                const int64_t add = std::clamp<int64_t>(hi - job.madeAt - drop, 0,
+                                                        static_cast<int64_t>(job.made.size()) - drop);
+                if (add > 0) {
+                    AddChannelInto(to.subspan(Samples(job.madeAt + drop - first, channels)), channels, job.channel,
+                                   job.made.subspan(static_cast<size_t>(drop), static_cast<size_t>(add)));
+                }
+                job.made = job.made.subspan(static_cast<size_t>(drop + add));
+                job.madeAt += drop + add;
+                if (job.madeAt >= hi || job.stream.Wanted() > 0) {
+                    break;
+                }
+                if (job.stream.ended()) {
+                    job.status = SoundStatus::Fail(
+                        SoundError::ResampleFailed,
+                        "resampling from " + std::to_string(fileRate) + " Hz to " + std::to_string(grid.rate) +
+                            " Hz gave " + std::to_string(std::max<int64_t>(job.madeAt - wholeLo, 0)) + " of " +
+                            std::to_string(wholeHi - wholeLo) + " frames");
+                    break;
+                }
+                job.status = job.stream.Step(job.made);
             }
         });
-    }
-    if (!status.ok()) {
-        return status;
-    }
-    std::vector<std::vector<float>> outputs(jobs);
-    status = lease.Add(static_cast<uint64_t>(jobs) * Samples(hi - lo, 1) * sizeof(float), what);
-    if (status.ok()) {
-        status = ResampleChannels(fileRate, grid.rate, inputs, lo - outFirst, hi - lo, outputs);
-    }
-    for (size_t j = 0; j < jobs && status.ok(); ++j) {
-        if (outputs[j].size() < Samples(hi - lo, 1)) {
-            status = SoundStatus::Fail(SoundError::ResampleFailed,
-                                       "resampling from " + std::to_string(fileRate) + " Hz to " +
-                                           std::to_string(grid.rate) + " Hz gave " +
-                                           std::to_string(outputs[j].size()) + " of " +
-                                           std::to_string(hi - lo) + " frames");
+        for (const std::unique_ptr<ResampleJob>& job : jobs) {
+            if (status.ok() && !job->status.ok()) {
+                status = SoundStatus::Fail(job->status.code, "'" + file.path() + "': " + job->status.message);
+            }
         }
     }
-    if (!status.ok()) {
-        return status.code == SoundError::OutOfMemory
-                   ? status
-                   : SoundStatus::Fail(status.code, "'" + file.path() + "': " + status.message);
+    if (status.ok() && lead.madeAt >= play->hi) {
+        context.plays.erase(context.path);
     }
-    for (int r = 0; r < grid.count; ++r) {
-        const int channels = grid.channels[static_cast<size_t>(r)];
-        const std::span<float> to = mix.of[static_cast<size_t>(r)].subspan(Samples(lo - first, grid, r));
-        for (int c = 0; c < channels; ++c) {
-            AddChannelInto(to, channels, c, outputs[firstJob[static_cast<size_t>(r)] + static_cast<size_t>(c)]);
-        }
-    }
-    return SoundStatus::Ok();
+    return status;
 }
 
 std::string ClipPlace(const SoundTimeline& timeline, size_t index)
@@ -377,8 +492,9 @@ SoundStatus CheckClip(const SoundClip& clip, const std::string& place)
     return SoundStatus::Ok();
 }
 
-// Adds the timeline's sound at grid frames [first, first + count) to `mix`.
-SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t count,
+// Adds the timeline's sound at grid frames [first, first + count) to `mix`, one block of the
+// frames `whole` it plays over the rendering.
+SoundStatus AddTimeline(const SoundTimeline& timeline, FrameRange whole, int64_t first, int64_t count,
                         RenderContext& context, const Mixes& mix, int depth)
 {
     const Grid& grid = context.grid;
@@ -391,13 +507,18 @@ SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t co
     }
     int64_t lo = first;
     int64_t hi = first + count;
+    int64_t wholeLo = whole.first;
+    int64_t wholeHi = whole.first + whole.count;
     if (timeline.duration) {
         SoundStatus status = CheckTime(*timeline.duration, owner + " duration");
         if (!status.ok()) {
             return status;
         }
+        const int64_t end = FirstFrameAtOrAfter(*timeline.duration, grid.rate);
         lo = std::max<int64_t>(lo, 0);
-        hi = std::min(hi, FirstFrameAtOrAfter(*timeline.duration, grid.rate));
+        hi = std::min(hi, end);
+        wholeLo = std::max<int64_t>(wholeLo, 0);
+        wholeHi = std::min(wholeHi, end);
     }
     for (size_t i = 0; i < timeline.clips.size(); ++i) {
         const SoundClip& clip = timeline.clips[i];
@@ -412,12 +533,15 @@ SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t co
         // Clip frame j plays at timeline frame j + offset; its audible window is
         // [inPoint, inPoint + duration) of its own time.
         const int64_t offset = NearestFrame(clip.offset, grid.rate);
-        const int64_t clipLo = std::max(lo - offset, FirstFrameAtOrAfter(clip.inPoint, grid.rate));
-        const int64_t clipHi =
-            std::min(hi - offset, FirstFrameAtOrAfter(clip.inPoint, clip.duration, grid.rate));
+        const int64_t windowLo = FirstFrameAtOrAfter(clip.inPoint, grid.rate);
+        const int64_t windowHi = FirstFrameAtOrAfter(clip.inPoint, clip.duration, grid.rate);
+        const int64_t clipLo = std::max(lo - offset, windowLo);
+        const int64_t clipHi = std::min(hi - offset, windowHi);
         if (clipLo >= clipHi) {
             continue;
         }
+        const int64_t clipWholeLo = std::max(wholeLo - offset, windowLo);
+        const int64_t clipWholeHi = std::min(wholeHi - offset, windowHi);
         if (++context.clipRenders > kMaxClipRenders) {
             return SoundStatus::Fail(SoundError::BadRequest,
                                      place + ": the rendering plays more than " +
@@ -425,8 +549,11 @@ SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t co
                                          " clips; are compositions nested inside each other too "
                                          "often?");
         }
-        status = AddSource(clip.source, clipLo, clipHi - clipLo, context,
-                           mix.Part(grid, clipLo + offset - first, clipHi - clipLo), depth + 1);
+        context.path.push_back(static_cast<uint32_t>(i));
+        status = AddSource(clip.source, FrameRange{clipWholeLo, clipWholeHi - clipWholeLo}, clipLo,
+                           clipHi - clipLo, context, mix.Part(grid, clipLo + offset - first, clipHi - clipLo),
+                           depth + 1);
+        context.path.pop_back();
         if (!status.ok()) {
             return SoundStatus::Fail(status.code, place + ": " + status.message);
         }
@@ -434,21 +561,21 @@ SoundStatus AddTimeline(const SoundTimeline& timeline, int64_t first, int64_t co
     return SoundStatus::Ok();
 }
 
-SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, RenderContext& context,
-                      const Mixes& mix, int depth)
+SoundStatus AddSource(const SoundSource& source, FrameRange whole, int64_t first, int64_t count,
+                      RenderContext& context, const Mixes& mix, int depth)
 {
     if (const SoundFile* file = source.file()) {
-        return AddFile(*file, first, count, context, mix);
+        return AddFile(*file, whole, first, count, context, mix);
     }
     const SoundTimeline* timeline = source.timeline();
     if (timeline == nullptr) {
         return SoundStatus::Fail(SoundError::BadRequest, "no sound source");
     }
     if (!context.shared.contains(timeline)) {
-        return AddTimeline(*timeline, first, count, context, mix, depth);
+        return AddTimeline(*timeline, whole, first, count, context, mix, depth);
     }
     // A timeline that several clips play is rendered once for each span it is asked for.
-    const SpanKey key{timeline, first, count};
+    const SpanKey key{timeline, whole.first, whole.count, first, count};
     auto it = context.kept.find(key);
     if (it == context.kept.end()) {
         auto kept = std::make_unique<KeptSpan>(context.budget);
@@ -462,7 +589,7 @@ SoundStatus AddSource(const SoundSource& source, int64_t first, int64_t count, R
             sound.of[static_cast<size_t>(r)] = buffer;
         }
         if (status.ok()) {
-            status = AddTimeline(*timeline, first, count, context, sound, depth);
+            status = AddTimeline(*timeline, whole, first, count, context, sound, depth);
         }
         if (!status.ok()) {
             return status;
@@ -589,11 +716,12 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
     try {
         BudgetLease lease(budget);
         std::array<std::vector<float>, kMaxRenderings> mixes;
-        // Without resampling every frame depends only on the sources' frames at its own time, so
-        // the rendering is mixed and converted a block at a time, each block the same as it
-        // would be in a mix of the whole span. A resampled file is rendered over the whole span
-        // at once, its filter running through it without a break.
-        const int64_t block = resampled ? frames : std::min(frames, kMixBlockFrames);
+        // The rendering is mixed and converted a block at a time. Without resampling every frame
+        // depends only on the sources' frames at its own time, so each block is the same as it
+        // would be in a mix of the whole span. A resampled file is resampled over all it plays in
+        // the whole span, its resamplers carried from one block to the next, so that its filter
+        // runs through the span without a break and gives the frames of one resampling of it.
+        const int64_t block = std::min(frames, resampled ? kResampledMixBlockFrames : kMixBlockFrames);
         for (int r = 0; r < grid.count && status.ok(); ++r) {
             status = MakeBuffer(lease, Samples(block, grid, r), "the mix of the rendering",
                                 mixes[static_cast<size_t>(r)]);
@@ -621,7 +749,8 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
             // The bounds on shared renderings and on clips played hold for each block.
             context.kept.clear();
             context.clipRenders = 0;
-            status = AddSource(source, first + at, count, context, part, 0);
+            const FrameRange whole = resampled ? FrameRange{first, frames} : FrameRange{first + at, count};
+            status = AddSource(source, whole, first + at, count, context, part, 0);
             if (!status.ok()) {
                 return status;
             }

@@ -11,17 +11,19 @@
 // A file at the requested rate is copied, so its samples come out bit-exact; a file at another rate
 // is resampled (see resampler.h) over the part the span needs plus a margin on each side, so the
 // filter has settled at the span's edges and a span rendered in pieces matches one rendered whole.
-// Each channel is resampled on its own, the channels of a long span at once on threads of their
+// Each channel is resampled on its own, the channels of a long block at once on threads of their
 // own; that gives the samples of one resampler for all channels.
 // Channels are mapped as channel_map.h describes. A timeline sums its audible clips in float,
 // nested timelines included (at most kMaxNesting deep, which also stops a timeline that contains
 // itself). A timeline that several clips play (a composition nested in several places) is rendered
 // once for each span it is asked for, and one rendering plays at most 100000 clips, so that a
 // composition shared at many levels neither multiplies the work nor runs without end. A rendering
-// in which nothing is resampled is mixed and converted a block at a time (the bounds then hold for
-// each block); one with a resampled file is mixed over the whole span at once. Long files are read
-// span by span (see sound_file.h). Every buffer (the kept decoded files, the readers' blocks, the
-// mix, the resampler's input and output, the shared renderings, the rendered samples) is reserved
+// is mixed and converted a block at a time (the bounds then hold for each block). A resampled file
+// is resampled over all its clip plays in the whole span, its resamplers carried from one block to
+// the next and fed the file a piece at a time, so its samples are those of one resampling of the
+// whole span while only a block of them is held. Long files are read span by span (see
+// sound_file.h). Every buffer (the kept decoded files, the readers' blocks, the mix's block, the
+// resamplers' pieces of input and output, the shared renderings, the rendered samples) is reserved
 // from `budget` first, when one is given; a buffer that does not fit fails the rendering with
 // SoundError::OutOfMemory. The sum is converted once at the end: s = round(x * 32768), halves away from zero,
 // clipped to [-32768, 32767]. That is the inverse of libsndfile's reading of 16-bit PCM as
@@ -44,6 +46,9 @@ inline constexpr int kMaxNesting = 32;
 // Frames mixed and converted at a time when nothing is resampled: small enough that a block of
 // every rendering of a pass and the file frames read for it stay in a core's cache.
 inline constexpr int64_t kMixBlockFrames = 16384;
+// Frames mixed and converted at a time when a file is resampled: long enough that its resamplers
+// (each channel of each rendering on a thread of its own) run a good while between two blocks.
+inline constexpr int64_t kResampledMixBlockFrames = 131072;
 
 // The longest rendering, in frames: what a 32-bit sample count can hold.
 inline constexpr int64_t kMaxRenderFrames = 2147483647;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numeric>
 
 #include "host/audio/resampler.h"
 #include "host/audio/sound_renderer.h"
@@ -301,6 +302,111 @@ TEST(Render, AChannelResampledAloneIsTheSameAsBesideAnother)
                 ASSERT_EQ(std::bit_cast<uint32_t>(stereo[2 * i + c]), std::bit_cast<uint32_t>(alone[c][i]))
                     << "frame " << i << " channel " << c;
             }
+        }
+    }
+}
+
+// The file's own-grid frames [lo, hi) at 44100 Hz as one resampling of all of them gives them:
+// each channel resampled at once from a margin before the span, taken back to where the two
+// rates' grids meet, to a margin after it. Frame k of the result is grid frame lo + k.
+std::vector<float> WholeResampling(const std::vector<int16_t>& samples, int rate, int channels, int64_t lo,
+                                   int64_t hi)
+{
+    const int64_t common = std::gcd<int64_t>(rate, 44100);
+    const int64_t in = rate / common;
+    const int64_t out = 44100 / common;
+    const int64_t margin = detail::ResampleMargin(rate, 44100);
+    const int64_t start = LastFrameAtOrBefore(Frames(lo), rate) - margin;
+    const int64_t inFirst = (start >= 0 ? start / in : -((-start + in - 1) / in)) * in;
+    const int64_t inEnd = FirstFrameAtOrAfter(Frames(hi), rate) + margin;
+    const int64_t fileFrames = static_cast<int64_t>(samples.size()) / channels;
+    const size_t width = static_cast<size_t>(channels);
+    std::vector<float> result(static_cast<size_t>(hi - lo) * width);
+    for (size_t c = 0; c < width; ++c) {
+        std::vector<float> input(static_cast<size_t>(inEnd - inFirst));
+        for (int64_t f = std::max<int64_t>(inFirst, 0); f < std::min(inEnd, fileFrames); ++f) {
+            input[static_cast<size_t>(f - inFirst)] = static_cast<float>(samples[static_cast<size_t>(f) * width + c]) / 32768.0f;
+        }
+        std::vector<float> made;
+        EXPECT_TRUE(detail::Resample(rate, 44100, 1, input, lo - inFirst / in * out, hi - lo, made).ok());
+        EXPECT_EQ(made.size(), static_cast<size_t>(hi - lo));
+        for (size_t k = 0; k < made.size(); ++k) {
+            result[k * width + c] = made[k];
+        }
+    }
+    return result;
+}
+
+// A resampled rendering is made a block of the mix at a time, its resamplers carried from one
+// block to the next and fed the file a piece at a time; its samples are those of one resampling of
+// the whole span, over many blocks, in a clip cut by its window and where clips overlap, alone and
+// beside the mono rendering of one pass.
+TEST(Render, AResampledRenderingInBlocksIsOneResamplingOfTheWholeSpan)
+{
+    TempDir dir;
+    struct FileCase {
+        int rate;
+        int channels;
+        std::vector<int16_t> samples;
+        std::shared_ptr<const SoundFile> file;
+    };
+    FileCase files[] = {{48000, 2, NoiseShorts(2 * 48000 * 8, 5), nullptr},
+                        {22050, 1, NoiseShorts(22050 * 8, 6), nullptr}};
+    for (FileCase& f : files) {
+        const std::string path = dir.File(std::to_string(f.rate) + ".wav");
+        WriteSound(path, kWav16, f.rate, f.channels, f.samples);
+        f.file = SoundFile::Open(path);
+    }
+    // Clip 0 plays its frames [1 s, 6 s) half a second late; clip 1 plays frames [0, 7 s) on time.
+    const SoundClip late{files[0].file, Frames(22050), Frames(44100), Frames(5 * 44100)};
+    const SoundClip onTime{files[0].file, Frames(0), Frames(0), Frames(7 * 44100)};
+    const SoundSource clips(std::make_shared<const SoundTimeline>(SoundTimeline{"Clips", {late, onTime}}));
+    struct Case {
+        const char* what;
+        SoundSource source;
+        const FileCase& file;
+        std::vector<std::pair<const SoundClip*, int64_t>> plays;  // the clips, or the file at 0
+        int64_t first;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"48000 Hz stereo from its start", SoundSource(files[0].file), files[0], {{nullptr, 0}}, 0, 7 * 44100},
+        {"22050 Hz mono from within", SoundSource(files[1].file), files[1], {{nullptr, 0}}, 57330, 6 * 44100 + 17},
+        {"two clips overlapping", clips, files[0], {{&late, 22050}, {&onTime, 0}}, 1000, 7 * 44100 - 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.frames, 2 * kResampledMixBlockFrames);
+        const size_t width = static_cast<size_t>(c.file.channels);
+        // The mix as the renderer sums it: each clip's resampling added in the clips' order.
+        std::vector<float> mix(static_cast<size_t>(c.frames) * width, 0.0f);
+        for (const auto& [clip, offset] : c.plays) {
+            const int64_t windowLo = clip ? clip->inPoint.value : INT64_MIN / 2;
+            const int64_t windowHi = clip ? clip->inPoint.value + clip->duration.value : INT64_MAX / 2;
+            const int64_t lo = std::max(c.first - offset, windowLo);
+            const int64_t hi = std::min(c.first + c.frames - offset, windowHi);
+            const std::vector<float> sound = WholeResampling(c.file.samples, c.file.rate, c.file.channels, lo, hi);
+            for (size_t i = 0; i < sound.size(); ++i) {
+                mix[static_cast<size_t>(lo + offset - c.first) * width + i] += sound[i];
+            }
+        }
+        std::vector<int16_t> expected(mix.size());
+        std::ranges::transform(mix, expected.begin(), [](float x) {
+            return static_cast<int16_t>(std::clamp(std::round(static_cast<double>(x) * 32768.0), -32768.0, 32767.0));
+        });
+
+        std::vector<int16_t> alone;
+        ASSERT_TRUE(Render(c.source, Frames(c.first), Frames(c.frames), 44100, c.file.channels, alone).ok());
+        std::unique_ptr<SoundData> mono, stereo;
+        ASSERT_TRUE(RenderMonoAndStereo(c.source, Frames(c.first), Frames(c.frames),
+                                        SoundFormat{44100.0, SoundEncoding::SignedPcm, 2, 2}, mono, stereo)
+                        .ok());
+        const std::span<const int16_t> beside = c.file.channels == 1 ? mono->samples() : stereo->samples();
+        ASSERT_EQ(alone.size(), expected.size());
+        ASSERT_EQ(beside.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(alone[i], expected[i]) << "sample " << i;
+            ASSERT_EQ(beside[i], expected[i]) << "sample " << i << " beside the mono rendering";
         }
     }
 }

@@ -244,4 +244,31 @@ TEST(SoundFile, EveryBufferOfARenderingIsReservedAndTheDecodedFileStaysReserved)
     EXPECT_LT(budget.peak(), uint64_t{2} << 20);
 }
 
+// A resampled rendering in mono and stereo holds beside its samples only its blocks and its
+// resamplers: what it reserves beyond them is the same for a span three times as long.
+TEST(SoundFile, AResampledRenderingReservesBesideItsSamplesTheSameForEveryLength)
+{
+    TempDir dir;
+    const std::string path = dir.File("48k.wav");
+    WriteSound(path, kWav16, 48000, 2, NoiseShorts(2 * 48000 * 23, 4));
+    SoundSource source = Open(path);
+    ASSERT_FALSE(source.file()->keepsDecoded());
+    uint64_t beside[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const int64_t seconds = i == 0 ? 4 : 12;
+        FixedBudget budget(uint64_t{1} << 30);
+        std::unique_ptr<SoundData> mono, stereo;
+        const SoundStatus status = RenderMonoAndStereo(source, Frames(0), SoundTime{seconds, 1},
+                                                       SoundFormat{44100.0, SoundEncoding::SignedPcm, 2, 2},
+                                                       mono, stereo, &budget);
+        ASSERT_TRUE(status.ok()) << status.message;
+        EXPECT_EQ(budget.used(), 0u);
+        const uint64_t samples = mono->byteCount() + stereo->byteCount();
+        ASSERT_EQ(samples, static_cast<uint64_t>(seconds) * 44100 * 3 * sizeof(int16_t));
+        beside[i] = budget.peak() - samples;
+    }
+    EXPECT_EQ(beside[0], beside[1]);
+    EXPECT_LT(beside[1], uint64_t{8} << 20);
+}
+
 }  // namespace
