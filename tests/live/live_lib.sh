@@ -11,9 +11,22 @@ fi
 
 XVFB_PID=""
 HOST_PID=""
+# Whether the process PID that this test started still runs: alive, not yet a zombie, and a child
+# of this test's shell. `kill -0` alone is not enough: the shell reaps an ended child at once, and on
+# a busy machine its process id can belong to another test's process a moment later. Works in the
+# subshells of $(...) too, where $$ is still the test's shell.
+running() {
+  [ -n "$1" ] || return 1
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  # The fields after the command's closing parenthesis: the state, then the parent's id.
+  local fields
+  read -r -a fields <<<"${stat##*) }"
+  [ "${fields[0]}" != Z ] && [ "${fields[1]}" = "$$" ]
+}
 cleanup() {
-  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  if running "$HOST_PID"; then kill "$HOST_PID" 2>/dev/null || true; fi
+  if running "$XVFB_PID"; then kill "$XVFB_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
@@ -45,15 +58,34 @@ start_display() {
       sleep 0.1
     done
     echo "Xvfb on $DISPLAY cannot be reached (attempt $attempt); starting another" >&2
-    kill "$XVFB_PID" 2>/dev/null || true
+    if running "$XVFB_PID"; then kill "$XVFB_PID" 2>/dev/null || true; fi
     wait "$XVFB_PID" 2>/dev/null || true
   done
   fail "no Xvfb display could be reached"
 }
 
+# start_host ARGS...: starts the host on the display and waits up to 30 seconds until it has a
+# window there or has ended. On two busy processors under the thread sanitizer a host has (rarely)
+# failed to open a display that a client had reached a moment before; such a start is tried once
+# more on a new display, and any other early end is left to the test's next step to report.
 start_host() {
-  "$HOST" "$@" >"$WORK/host.log" 2>&1 &
-  HOST_PID=$!
+  local attempt
+  for attempt in 1 2; do
+    "$HOST" "$@" >"$WORK/host.log" 2>&1 &
+    HOST_PID=$!
+    for _ in $(seq 300); do
+      xdotool search --pid "$HOST_PID" >/dev/null 2>&1 && return
+      running "$HOST_PID" || break
+      sleep 0.1
+    done
+    running "$HOST_PID" && return
+    [ "$attempt" = 1 ] && grep -q "^tactline-host: cannot open the display" "$WORK/host.log" || return 0
+    echo "the host could not open $DISPLAY ($(cat "$WORK/host.log")); trying a new display" >&2
+    wait "$HOST_PID" 2>/dev/null || true
+    if running "$XVFB_PID"; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    wait "$XVFB_PID" 2>/dev/null || true
+    start_display
+  done
 }
 
 # The id of the shown window titled exactly NAME, waiting up to 30 seconds.
@@ -62,7 +94,7 @@ window_named() {
     local id
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return; fi
-    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended before the window \"$1\" appeared"
+    running "$HOST_PID" || fail "the host ended before the window \"$1\" appeared"
     sleep 0.1
   done
   fail "no window \"$1\" within 30 seconds"
@@ -100,10 +132,10 @@ choose_beat_layer() {
 finish_host() {
   local status=0
   for _ in $(seq 300); do
-    kill -0 "$HOST_PID" 2>/dev/null || break
+    running "$HOST_PID" || break
     sleep 0.1
   done
-  if kill -0 "$HOST_PID" 2>/dev/null; then fail "the host did not end within 30 seconds"; fi
+  if running "$HOST_PID"; then fail "the host did not end within 30 seconds"; fi
   wait "$HOST_PID" || status=$?
   HOST_PID=""
   [ "$status" = "$1" ] || fail "the host exited with $status, not $1"
@@ -120,7 +152,7 @@ wait_width() {
   for _ in $(seq 200); do
     window_geometry "$1"
     [ "$WW" = "$2" ] && return
-    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended while waiting for a window $2 pixels wide"
+    running "$HOST_PID" || fail "the host ended while waiting for a window $2 pixels wide"
     sleep 0.1
   done
   fail "the window did not become $2 pixels wide within 20 seconds"
@@ -145,7 +177,7 @@ screen() {
 wait_file() {
   for _ in $(seq 300); do
     [ -s "$WORK/$1" ] && return
-    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended before it wrote $1"
+    running "$HOST_PID" || fail "the host ended before it wrote $1"
     sleep 0.1
   done
   fail "the host did not write $1 within 30 seconds"
@@ -163,7 +195,7 @@ wait_change() {
   for _ in $(seq 300); do
     region_shot region-now.png "$2" "$3" "$4" "$5"
     cmp -s "$WORK/$1" "$WORK/region-now.png" || return 0
-    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended while waiting for the screen at $2,$3 to change"
+    running "$HOST_PID" || fail "the host ended while waiting for the screen at $2,$3 to change"
     sleep 0.1
   done
   fail "the screen at $2,$3 did not change within 30 seconds"

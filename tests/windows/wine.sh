@@ -45,8 +45,12 @@ unset WAYLAND_DISPLAY
 
 # Ends the display that `create` started, if it still runs.
 stop_display() {
+  # Only an Xvfb is ended: the file may be left from a run long gone, whose process id another
+  # process has since been given.
   if [ -s "$prefix.xvfb" ]; then
-    kill "$(cat "$prefix.xvfb")" 2>/dev/null
+    local pid
+    pid=$(cat "$prefix.xvfb")
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid" 2>/dev/null
   fi
   rm -f "$prefix.xvfb" "$prefix.display"
 }
