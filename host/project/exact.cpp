@@ -121,6 +121,27 @@ std::optional<Exact> Subtract(const Exact& a, const Exact& b)
 
 namespace {
 
+// The step that rounds q + rest / den (0 <= rest < den) to a whole number after its floor q: 1 up,
+// 0 down; a tie goes away from zero, so up for a value that is not negative.
+template <typename Unsigned>
+int RoundingStep(const Unsigned& rest, const Unsigned& den, Rounding rounding, bool notNegative)
+{
+    if (rest == 0) {
+        return 0;
+    }
+    switch (rounding) {
+    case Rounding::Down:
+        return 0;
+    case Rounding::Up:
+        return 1;
+    case Rounding::Nearest: {
+        const Unsigned other = den - rest;
+        return rest > other || (rest == other && notNegative) ? 1 : 0;
+    }
+    }
+    return 0;
+}
+
 // ScaleAndRound for a numerator within 64 bits and a denominator and scale within 32, where every
 // intermediate fits in 64 bits. False when the result would not, leaving it to the general path.
 bool ScaleAndRound64(int64_t num, uint64_t den, uint64_t scale, Rounding rounding, int64_t& out)
@@ -135,23 +156,7 @@ bool ScaleAndRound64(int64_t num, uint64_t den, uint64_t scale, Rounding roundin
     const uint64_t part = r * scale;  // r < 2^32 and scale < 2^32
     const uint64_t whole = part / den;
     const uint64_t rest = part % den;
-    int64_t adjust = 0;
-    if (rest != 0) {
-        switch (rounding) {
-        case Rounding::Down:
-            break;
-        case Rounding::Up:
-            adjust = 1;
-            break;
-        case Rounding::Nearest: {
-            const uint64_t other = den - rest;
-            if (rest > other || (rest == other && num >= 0)) {
-                adjust = 1;
-            }
-            break;
-        }
-        }
-    }
+    const int64_t adjust = RoundingStep(rest, den, rounding, num >= 0);
     int64_t result = 0;
     return !__builtin_mul_overflow(q, static_cast<int64_t>(scale), &result) &&
            !__builtin_add_overflow(result, static_cast<int64_t>(whole) + adjust, &out);
@@ -179,23 +184,7 @@ std::optional<int64_t> ScaleAndRound(const Exact& x, uint64_t scale, Rounding ro
     }
     UInt128 whole = part / den;
     UInt128 rest = part % den;
-    Int128 adjust = 0;
-    if (rest != 0) {
-        switch (rounding) {
-        case Rounding::Down:
-            break;
-        case Rounding::Up:
-            adjust = 1;
-            break;
-        case Rounding::Nearest: {
-            UInt128 other = den - rest;
-            if (rest > other || (rest == other && x.num >= 0)) {
-                adjust = 1;  // more than half, or a tie on the positive side (away from zero)
-            }
-            break;
-        }
-        }
-    }
+    const Int128 adjust = RoundingStep(rest, den, rounding, x.num >= 0);
     Int128 result = 0;
     if (platform::MultiplyOverflows(q, static_cast<Int128>(scale), &result) ||
         platform::AddOverflows(result, static_cast<Int128>(whole) + adjust, &result)) {
