@@ -92,18 +92,43 @@ private:
     double before_ = 0.0;
 };
 
-// Renders the whole song with each channel count in `channels`, one rendering after the other.
-void RenderSeparately(benchmark::State& state, std::initializer_list<int32_t> channels)
+// The song of the benchmark's arguments (its length in minutes, its file's rate), or none after
+// telling the benchmark that it could not be written.
+struct Song {
+    std::shared_ptr<const SoundFile> file;
+    int64_t frames = 0;  // at the rendering's rate
+};
+
+Song SongOfArguments(benchmark::State& state)
 {
     const int32_t minutes = static_cast<int32_t>(state.range(0));
     const int32_t rate = static_cast<int32_t>(state.range(1));
-    std::shared_ptr<const SoundFile> file = TheSongs().Get(minutes, rate);
-    if (!file) {
+    Song song{TheSongs().Get(minutes, rate), int64_t{minutes} * 60 * kRate};
+    if (!song.file) {
         state.SkipWithError("the song could not be written");
+    }
+    return song;
+}
+
+// The peak memory against `channels` channels of the song's samples, and the frames rendered a
+// second.
+void ReportRendering(benchmark::State& state, const PeakMemory& memory, const Song& song,
+                     int32_t channels)
+{
+    memory.Report(state, song.frames * channels);
+    state.counters["frames_per_second"] = benchmark::Counter(
+        static_cast<double>(song.frames), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Renders the whole song with each channel count in `channels`, one rendering after the other.
+void RenderSeparately(benchmark::State& state, std::initializer_list<int32_t> channels)
+{
+    const Song song = SongOfArguments(state);
+    if (!song.file) {
         return;
     }
-    const SoundSource source(file);
-    const SoundTime length{int64_t{minutes} * 60, 1};
+    const SoundSource source(song.file);
+    const SoundTime length{song.frames / kRate, 1};
     // Each rendering is given up before the next one is made.
     int32_t most = 0;
     for (int32_t count : channels) most = std::max(most, count);
@@ -121,23 +146,18 @@ void RenderSeparately(benchmark::State& state, std::initializer_list<int32_t> ch
             benchmark::DoNotOptimize(data->samples().data());
         }
     }
-    memory.Report(state, int64_t{minutes} * 60 * kRate * most);
-    state.counters["frames_per_second"] = benchmark::Counter(
-        static_cast<double>(int64_t{minutes} * 60 * kRate), benchmark::Counter::kIsIterationInvariantRate);
+    ReportRendering(state, memory, song, most);
 }
 
 // Renders the whole song in mono and stereo in one pass, as the host does for a mono request.
 void BM_RenderMonoAndStereoInOnePass(benchmark::State& state)
 {
-    const int32_t minutes = static_cast<int32_t>(state.range(0));
-    const int32_t rate = static_cast<int32_t>(state.range(1));
-    std::shared_ptr<const SoundFile> file = TheSongs().Get(minutes, rate);
-    if (!file) {
-        state.SkipWithError("the song could not be written");
+    const Song song = SongOfArguments(state);
+    if (!song.file) {
         return;
     }
-    const SoundSource source(file);
-    const SoundTime length{int64_t{minutes} * 60, 1};
+    const SoundSource source(song.file);
+    const SoundTime length{song.frames / kRate, 1};
     const PeakMemory memory;
     for (auto _ : state) {
         std::unique_ptr<SoundData> mono;
@@ -152,9 +172,7 @@ void BM_RenderMonoAndStereoInOnePass(benchmark::State& state)
         benchmark::DoNotOptimize(mono->samples().data());
         benchmark::DoNotOptimize(stereo->samples().data());
     }
-    memory.Report(state, int64_t{minutes} * 60 * kRate * 3);
-    state.counters["frames_per_second"] = benchmark::Counter(
-        static_cast<double>(int64_t{minutes} * 60 * kRate), benchmark::Counter::kIsIterationInvariantRate);
+    ReportRendering(state, memory, song, 3);
 }
 
 void BM_RenderMonoThenStereo(benchmark::State& state) { RenderSeparately(state, {1, 2}); }
