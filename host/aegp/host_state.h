@@ -47,6 +47,9 @@ template <class T>
 class HandleTable {
 public:
     explicit HandleTable(TokenSource& tokens) : tokens_(tokens) {}
+    // The last records found are kept as pointers into this table's own storage.
+    HandleTable(const HandleTable&) = delete;
+    HandleTable& operator=(const HandleTable&) = delete;
 
     uintptr_t Add(T record)
     {
