@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
@@ -13,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,8 +120,8 @@ struct StagedPiece {
     size_t pending = 0;  // the resamplers that have not taken all of it yet
 };
 
-// The pieces staged at once: one read while the resamplers take the other.
-constexpr int64_t kStagedPieces = 2;
+// The pieces staged at once: one read while the resamplers take the others.
+constexpr int64_t kStagedPieces = 3;
 
 // A resampled file as one clip plays it over the whole rendering, continued from one block of
 // the mix to the next: the resamplers run without a break through the file's frames [inFirst,
@@ -158,6 +160,9 @@ struct RenderContext {
     // The clip being played, and the resampled files' plays by the clips that lead to them.
     ClipPath path;
     std::map<ClipPath, std::unique_ptr<ResampledPlay>> plays;
+    // Work left from the block before (its conversion to 16-bit), done by whoever would
+    // otherwise wait for the resamplers, or after the block at the latest.
+    std::function<void()> aside;
 };
 
 // A buffer of `samples` floats, zero-filled, reserved from the budget first.
@@ -243,11 +248,11 @@ SoundStatus StartPlay(const SoundFile& file, int64_t lo, int64_t hi, RenderConte
     inFirst = (inFirst >= 0 ? inFirst / inBlock : -((-inFirst + inBlock - 1) / inBlock)) * inBlock;
     const int64_t inEnd = FirstFrameAtOrAfter(SoundTime{hi, grid.rate}, fileRate) + margin;
     const int64_t outFirst = inFirst / inBlock * outBlock;  // grid frame of the first output
-    // Each resampler holds about the input of one block of the mix.
-    const int64_t capacity =
-        std::min({inEnd - inFirst,
-                  kResampledMixBlockFrames * fileRate / grid.rate + detail::ResampleStream::StepInput(fileRate, grid.rate),
-                  kMaxResampleInputFrames});
+    // The file is staged in pieces of half a reading block; each resampler holds the input of a
+    // step and a piece beside it, so that it takes in a whole piece whenever it wants input.
+    const int64_t pieceFrames = std::min(inEnd - inFirst, kReadBlockFrames / 2);
+    const int64_t capacity = std::min(
+        {inEnd - inFirst, pieceFrames + detail::ResampleStream::StepInput(fileRate, grid.rate), kMaxResampleInputFrames});
 
     auto made = std::make_unique<ResampledPlay>(context.budget);
     made->file = &file;
@@ -255,7 +260,7 @@ SoundStatus StartPlay(const SoundFile& file, int64_t lo, int64_t hi, RenderConte
     made->hi = hi;
     made->inNext = inFirst;
     made->inEnd = inEnd;
-    made->pieceFrames = std::min(inEnd - inFirst, kReadBlockFrames);
+    made->pieceFrames = pieceFrames;
     int jobs = 0;
     for (int r = 0; r < grid.count; ++r) {
         jobs += grid.channels[static_cast<size_t>(r)];
@@ -549,12 +554,18 @@ SoundStatus AddFile(const SoundFile& file, FrameRange whole, int64_t first, int6
                 }
             }
             std::unique_lock<std::mutex> hold(lock);
-            // The next piece goes where the piece two before it was, once every resampler has
-            // taken that one.
+            // The next piece goes where the piece kStagedPieces before it was, once every
+            // resampler has taken that one.
             StagedPiece& next = play->pieces[static_cast<size_t>(play->staged % kStagedPieces)];
-            changed.wait(hold, [&] {
+            auto goOn = [&] {
                 return stop || running == 0 || (play->inNext < play->inEnd && next.pending == 0);
-            });
+            };
+            if (context.aside && !goOn()) {
+                hold.unlock();
+                std::exchange(context.aside, nullptr)();
+                continue;
+            }
+            changed.wait(hold, goOn);
             if (stop || (hereDone && running == 0)) {
                 break;
             }
@@ -849,16 +860,21 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
     }
     try {
         BudgetLease lease(budget);
-        std::array<std::vector<float>, kMaxRenderings> mixes;
         // The rendering is mixed and converted a block at a time. Without resampling every frame
         // depends only on the sources' frames at its own time, so each block is the same as it
         // would be in a mix of the whole span. A resampled file is resampled over all it plays in
         // the whole span, its resamplers carried from one block to the next, so that its filter
         // runs through the span without a break and gives the frames of one resampling of it.
+        // Its blocks take turns in two mixes: one is converted to 16-bit beside the resamplers
+        // while they fill the other.
         const int64_t block = std::min(frames, resampled ? kResampledMixBlockFrames : kMixBlockFrames);
-        for (int r = 0; r < grid.count && status.ok(); ++r) {
-            status = MakeBuffer(lease, Samples(block, grid, r), "the mix of the rendering",
-                                mixes[static_cast<size_t>(r)]);
+        std::array<std::array<std::vector<float>, kMaxRenderings>, 2> mixes;
+        const size_t turns = resampled ? 2 : 1;
+        for (size_t turn = 0; turn < turns; ++turn) {
+            for (int r = 0; r < grid.count && status.ok(); ++r) {
+                status = MakeBuffer(lease, Samples(block, grid, r), "the mix of the rendering",
+                                    mixes[turn][static_cast<size_t>(r)]);
+            }
         }
         if (status.ok()) {
             // The rendered samples are held alongside the mix while it is converted.
@@ -873,10 +889,10 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
         }
         for (int64_t at = 0; at < frames; at += block) {
             const int64_t count = std::min(block, frames - at);
+            std::array<std::vector<float>, kMaxRenderings>& turn = mixes[static_cast<size_t>(at / block) % turns];
             Mixes part;
             for (int r = 0; r < grid.count; ++r) {
-                const std::span<float> mix =
-                    std::span<float>(mixes[static_cast<size_t>(r)]).first(Samples(count, grid, r));
+                const std::span<float> mix = std::span<float>(turn[static_cast<size_t>(r)]).first(Samples(count, grid, r));
                 std::fill(mix.begin(), mix.end(), 0.0f);
                 part.of[static_cast<size_t>(r)] = mix;
             }
@@ -888,10 +904,22 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
             if (!status.ok()) {
                 return status;
             }
-            for (int r = 0; r < grid.count; ++r) {
-                const std::span<const float> mix = part.of[static_cast<size_t>(r)];
-                ToPcm16(mix, out[static_cast<size_t>(r)].subspan(Samples(at, grid, r), mix.size()));
+            // The block before is converted by now, its mix free for the block after this one.
+            if (context.aside) {
+                std::exchange(context.aside, nullptr)();
             }
+            context.aside = [&grid, &out, part, at] {
+                for (int r = 0; r < grid.count; ++r) {
+                    const std::span<const float> mix = part.of[static_cast<size_t>(r)];
+                    ToPcm16(mix, out[static_cast<size_t>(r)].subspan(Samples(at, grid, r), mix.size()));
+                }
+            };
+            if (turns == 1) {
+                std::exchange(context.aside, nullptr)();
+            }
+        }
+        if (context.aside) {
+            std::exchange(context.aside, nullptr)();
         }
     } catch (const std::bad_alloc&) {
         std::string counts;
