@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <set>
@@ -11,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -94,26 +98,47 @@ struct KeptSpan {
 };
 
 // One channel of one rendering of a resampled file, with its own resampler: the frames it made
-// and has not yet added to the mix, from grid frame `madeAt` on.
+// and has not yet added to the mix, from grid frame `madeAt` on, and where it is in the pieces
+// of input staged for the resamplers.
 struct ResampleJob {
     int rendering = 0;
     int channel = 0;
     detail::ResampleStream stream;
     std::span<const float> made;
     int64_t madeAt = 0;
+    int64_t piece = 0;    // the staged piece it takes its input from next
+    int64_t pieceAt = 0;  // the frames of that piece it has taken
     SoundStatus status = SoundStatus::Ok();
 };
 
+// The file's frames [from, from + frames) read and mapped to each rendering's channels
+// (interleaved, silence outside the file), waiting for every resampler to take its channel.
+struct StagedPiece {
+    int64_t from = 0;
+    int64_t frames = 0;
+    std::array<std::vector<float>, kMaxRenderings> sound;
+    size_t pending = 0;  // the resamplers that have not taken all of it yet
+};
+
+// The pieces staged at once: one read while the resamplers take the others.
+constexpr int64_t kStagedPieces = 3;
+
 // A resampled file as one clip plays it over the whole rendering, continued from one block of
-// the mix to the next: the resamplers run without a break through the file's frames from a margin
-// before the play to a margin after it, read a piece at a time, and give the grid frames [lo, hi).
+// the mix to the next: the resamplers run without a break through the file's frames [inFirst,
+// inEnd), from a margin before the play to a margin after it, and give the grid frames [lo, hi).
+// The file is read a piece at a time into the staged pieces, each of which every resampler takes
+// in turn.
 struct ResampledPlay {
     explicit ResampledPlay(SoundBudget* budget) : lease(budget) {}
     BudgetLease lease;
     const SoundFile* file = nullptr;
     int64_t lo = 0;
     int64_t hi = 0;
-    int64_t inNext = 0;  // the next file frame the resamplers are given
+    int64_t inNext = 0;  // the next file frame to be staged
+    int64_t inEnd = 0;
+    int64_t pieceFrames = 0;
+    std::array<StagedPiece, kStagedPieces> pieces;
+    int64_t staged = 0;  // pieces staged so far: piece n is in pieces[n % kStagedPieces]
     std::vector<std::unique_ptr<ResampleJob>> jobs;
 };
 
@@ -135,6 +160,9 @@ struct RenderContext {
     // The clip being played, and the resampled files' plays by the clips that lead to them.
     ClipPath path;
     std::map<ClipPath, std::unique_ptr<ResampledPlay>> plays;
+    // Work left from the block before (its conversion to 16-bit), done by whoever would
+    // otherwise wait for the resamplers, or after the block at the latest.
+    std::function<void()> aside;
 };
 
 // A buffer of `samples` floats, zero-filled, reserved from the budget first.
@@ -199,28 +227,6 @@ void AddChannelInto(std::span<float> mix, int channels, int channel, std::span<c
 // A resampling that is long enough to be worth a thread of its own.
 constexpr int64_t kThreadedResampleFrames = 65536;
 
-// Runs job(0) .. job(count - 1), each on a thread of its own when `threaded` (job 0 on this one).
-template <typename Job>
-void RunJobs(size_t count, bool threaded, const Job& job)
-{
-    std::vector<std::thread> threads;
-    size_t j = 1;
-    for (; threaded && j < count; ++j) {
-        try {
-            threads.emplace_back(job, j);
-        } catch (const std::system_error&) {
-            break;  // no thread to be had: the rest run here
-        }
-    }
-    job(0);
-    for (; j < count; ++j) {
-        job(j);
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-}
-
 // The most input frames a resampler holds at a time.
 constexpr int64_t kMaxResampleInputFrames = int64_t{1} << 18;
 
@@ -242,24 +248,32 @@ SoundStatus StartPlay(const SoundFile& file, int64_t lo, int64_t hi, RenderConte
     inFirst = (inFirst >= 0 ? inFirst / inBlock : -((-inFirst + inBlock - 1) / inBlock)) * inBlock;
     const int64_t inEnd = FirstFrameAtOrAfter(SoundTime{hi, grid.rate}, fileRate) + margin;
     const int64_t outFirst = inFirst / inBlock * outBlock;  // grid frame of the first output
-    // Each resampler holds about the input of one block of the mix.
-    const int64_t capacity =
-        std::min({inEnd - inFirst,
-                  kResampledMixBlockFrames * fileRate / grid.rate + detail::ResampleStream::StepInput(fileRate, grid.rate),
-                  kMaxResampleInputFrames});
+    // The file is staged in pieces of half a reading block; each resampler holds the input of a
+    // step and a piece beside it, so that it takes in a whole piece whenever it wants input.
+    const int64_t pieceFrames = std::min(inEnd - inFirst, kReadBlockFrames / 2);
+    const int64_t capacity = std::min(
+        {inEnd - inFirst, pieceFrames + detail::ResampleStream::StepInput(fileRate, grid.rate), kMaxResampleInputFrames});
 
     auto made = std::make_unique<ResampledPlay>(context.budget);
     made->file = &file;
     made->lo = lo;
     made->hi = hi;
     made->inNext = inFirst;
+    made->inEnd = inEnd;
+    made->pieceFrames = pieceFrames;
     int jobs = 0;
     for (int r = 0; r < grid.count; ++r) {
         jobs += grid.channels[static_cast<size_t>(r)];
     }
+    const std::string what = "'" + file.path() + "': rendering buffers";
     SoundStatus status = made->lease.Add(
-        static_cast<uint64_t>(jobs) * detail::ResampleStream::Bytes(fileRate, grid.rate, 1, capacity),
-        "'" + file.path() + "': rendering buffers");
+        static_cast<uint64_t>(jobs) * detail::ResampleStream::Bytes(fileRate, grid.rate, 1, capacity), what);
+    for (StagedPiece& piece : made->pieces) {
+        for (int r = 0; r < grid.count && status.ok(); ++r) {
+            status = MakeBuffer(made->lease, Samples(made->pieceFrames, grid, r), what,
+                                piece.sound[static_cast<size_t>(r)]);
+        }
+    }
     // Every channel of every rendering is resampled on its own, from its own input.
     for (int r = 0; r < grid.count && status.ok(); ++r) {
         for (int c = 0; c < grid.channels[static_cast<size_t>(r)] && status.ok(); ++c) {
@@ -379,76 +393,207 @@ SoundStatus AddFile(const SoundFile& file, FrameRange whole, int64_t first, int6
     }
     std::vector<std::unique_ptr<ResampleJob>>& jobs = play->jobs;
     ResampleJob& lead = *jobs.front();
-    const bool threaded = jobs.size() > 1 && hi - lo >= kThreadedResampleFrames;
-    // Every resampler is given the same input and makes the same steps, so all of them want
-    // input at once and all of them reach `hi` together.
-    while (lead.madeAt < hi && status.ok()) {
-        if (lead.stream.Wanted() > 0) {
-            // The file's next frames, as many as the resamplers hold, silence outside the file.
-            const int64_t from = play->inNext;
-            const int64_t to = from + lead.stream.Room();
-            const size_t before = static_cast<size_t>(std::clamp<int64_t>(-from, 0, to - from));
-            const size_t after = static_cast<size_t>(std::clamp<int64_t>(fileFrames - from, 0, to - from));
-            std::vector<std::span<float>> places;
-            for (const std::unique_ptr<ResampleJob>& job : jobs) {
-                places.push_back(job->stream.Extend(to - from));
-                std::ranges::fill(places.back().first(before), 0.0f);
-                std::ranges::fill(places.back().subspan(after), 0.0f);
+
+    // The resamplers run on threads of their own while this one stages the file's next piece
+    // beside them. What each resampler makes depends only on its input, never on when it gets
+    // it, so the frames are the same however the work falls on the threads.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stop = false;   // a resampler failed, or a piece could not be read
+    size_t running = 0;  // the resamplers on threads that have not finished this block
+
+    // Runs a resampler until it has added its frames in [lo, hi) to its channel of its mix
+    // (dropping those before), fails or is stopped: true. When it wants a piece not staged yet it
+    // waits for it with `wait`, otherwise it returns false and goes on from there when run again.
+    auto advance = [&](ResampleJob& job, bool wait) {
+        const int channels = grid.channels[static_cast<size_t>(job.rendering)];
+        const std::span<float> to = mix.of[static_cast<size_t>(job.rendering)];
+        while (job.status.ok()) {
+            const int64_t drop = std::clamp<int64_t>(lo - job.madeAt, 0, static_cast<int64_t>(job.made.size()));
+            const int64_t add = std::clamp<int64_t>(hi - job.madeAt - drop, 0,
+                                                    static_cast<int64_t>(job.made.size()) - drop);
+            if (add > 0) {
+                AddChannelInto(to.subspan(Samples(job.madeAt + drop - first, channels)), channels, job.channel,
+                               job.made.subspan(static_cast<size_t>(drop), static_cast<size_t>(add)));
             }
-            status = mapped(from, to, [&](int r, int64_t at, std::span<const float> sound) {
-                const size_t width = static_cast<size_t>(grid.channels[static_cast<size_t>(r)]);
-                const size_t frames = sound.size() / width;
-                for (size_t j = 0; j < jobs.size(); ++j) {
-                    if (jobs[j]->rendering != r) {
-                        continue;
+            job.made = job.made.subspan(static_cast<size_t>(drop + add));
+            job.madeAt += drop + add;
+            if (job.madeAt >= hi) {
+                return true;
+            }
+            if (job.stream.Wanted() > 0) {
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    if (wait) {
+                        changed.wait(hold, [&] { return stop || play->staged > job.piece; });
                     }
-                    float* into = places[j].data() + (at - from);
-                    const float* channel = sound.data() + jobs[j]->channel;
-                    for (size_t i = 0; i < frames; ++i) {
-                        into[i] = channel[i * width];
+                    if (stop) {
+                        return true;
+                    }
+                    if (play->staged <= job.piece) {
+                        return false;
                     }
                 }
-            });
-            play->inNext = to;
+                // Its channel of the piece, as much as the resampler holds.
+                StagedPiece& piece = play->pieces[static_cast<size_t>(job.piece % kStagedPieces)];
+                const int64_t frames = std::min(job.stream.Room(), piece.frames - job.pieceAt);
+                const float* from = piece.sound[static_cast<size_t>(job.rendering)].data() +
+                                    Samples(job.pieceAt, channels) + job.channel;
+                float* into = job.stream.Extend(frames).data();
+                for (size_t i = 0; i < static_cast<size_t>(frames); ++i) {
+                    into[i] = from[i * static_cast<size_t>(channels)];
+                }
+                job.pieceAt += frames;
+                if (job.pieceAt == piece.frames) {
+                    ++job.piece;
+                    job.pieceAt = 0;
+                    std::lock_guard<std::mutex> hold(lock);
+                    if (--piece.pending == 0) {
+                        changed.notify_all();
+                    }
+                }
+                continue;
+            }
+            if (job.stream.ended()) {
+                job.status = SoundStatus::Fail(
+                    SoundError::ResampleFailed,
+                    "resampling from " + std::to_string(fileRate) + " Hz to " + std::to_string(grid.rate) +
+                        " Hz gave " + std::to_string(std::max<int64_t>(job.madeAt - wholeLo, 0)) + " of " +
+                        std::to_string(wholeHi - wholeLo) + " frames");
+                break;
+            }
+            job.status = job.stream.Step(job.made);
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+        changed.notify_all();
+        return true;
+    };
+
+    // Reads the file's next frames, as many as a piece holds, into `piece`, mapped to each
+    // rendering's channels, with silence outside the file.
+    auto stage = [&](StagedPiece& piece) -> SoundStatus {
+        piece.from = play->inNext;
+        piece.frames = std::min(play->pieceFrames, play->inEnd - play->inNext);
+        const int64_t readFrom = std::clamp<int64_t>(0, piece.from, piece.from + piece.frames);
+        const int64_t readTo = std::clamp<int64_t>(fileFrames, readFrom, piece.from + piece.frames);
+        std::span<const float> frames;
+        if (readFrom < readTo) {
+            SoundStatus read = reader->Read(readFrom, readTo - readFrom, frames);
+            if (!read.ok()) {
+                return read;
+            }
+        }
+        for (int r = 0; r < grid.count; ++r) {
+            const int channels = grid.channels[static_cast<size_t>(r)];
+            const std::span<float> sound =
+                std::span<float>(piece.sound[static_cast<size_t>(r)]).first(Samples(piece.frames, channels));
+            const size_t before = Samples(readFrom - piece.from, channels);
+            const size_t inside = Samples(readTo - readFrom, channels);
+            std::fill(sound.begin(), sound.begin() + static_cast<ptrdiff_t>(before), 0.0f);
+            std::fill(sound.begin() + static_cast<ptrdiff_t>(before + inside), sound.end(), 0.0f);
+            if (inside == 0) {
+                continue;
+            }
+            if (file.channels() == channels) {
+                std::ranges::copy(frames, sound.begin() + static_cast<ptrdiff_t>(before));
+            } else {
+                detail::MapChannels(frames, readTo - readFrom, file.leftWeights(), file.rightWeights(), channels,
+                                    sound.subspan(before, inside));
+            }
+        }
+        play->inNext += piece.frames;
+        return SoundStatus::Ok();
+    };
+
+    // A long enough block runs every resampler on a thread; those left without one run here,
+    // between the pieces.
+    std::vector<std::thread> threads;
+    std::vector<bool> here(jobs.size(), true);
+    // Stops the resamplers still waiting for a piece (none once every one has reached `hi`).
+    auto join = [&] {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        threads.clear();
+    };
+    if (hi - lo >= kThreadedResampleFrames) {
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                ++running;
+            }
+            try {
+                threads.emplace_back([&, j] {
+                    advance(*jobs[j], true);
+                    std::lock_guard<std::mutex> hold(lock);
+                    --running;
+                    changed.notify_all();
+                });
+            } catch (const std::system_error&) {
+                std::lock_guard<std::mutex> hold(lock);
+                --running;
+                break;  // no thread to be had: the rest run here
+            }
+            here[j] = false;
+        }
+    }
+    try {
+        std::vector<bool> done(jobs.size(), false);
+        for (;;) {
+            bool hereDone = true;
+            for (size_t j = 0; j < jobs.size(); ++j) {
+                if (here[j] && !done[j]) {
+                    done[j] = advance(*jobs[j], false);
+                    hereDone = hereDone && done[j];
+                }
+            }
+            std::unique_lock<std::mutex> hold(lock);
+            // The next piece goes where the piece kStagedPieces before it was, once every
+            // resampler has taken that one.
+            StagedPiece& next = play->pieces[static_cast<size_t>(play->staged % kStagedPieces)];
+            auto goOn = [&] {
+                return stop || running == 0 || (play->inNext < play->inEnd && next.pending == 0);
+            };
+            if (context.aside && !goOn()) {
+                hold.unlock();
+                std::exchange(context.aside, nullptr)();
+                continue;
+            }
+            changed.wait(hold, goOn);
+            if (stop || (hereDone && running == 0)) {
+                break;
+            }
+            if (play->inNext >= play->inEnd || next.pending != 0) {
+                continue;
+            }
+            hold.unlock();
+            status = stage(next);
             if (!status.ok()) {
-                return status;
+                break;
             }
+            hold.lock();
+            next.pending = jobs.size();
+            ++play->staged;
+            changed.notify_all();
         }
-        // Each resampler adds its frames in [lo, hi) to its channel of its mix, dropping those
-        // before, until it reaches `hi` or wants input.
-        RunJobs(jobs.size(), threaded, [&](size_t j) {
-            ResampleJob& job = *jobs[j];
-            const int channels = grid.channels[static_cast<size_t>(job.rendering)];
-            const std::span<float> to = mix.of[static_cast<size_t>(job.rendering)];
-            while (job.status.ok()) {
-                const int64_t drop = std::clamp<int64_t>(lo - job.madeAt, 0, static_cast<int64_t>(job.made.size()));
-                const int64_t add = std::clamp<int64_t>(hi - job.madeAt - drop, 0,
-                                                        static_cast<int64_t>(job.made.size()) - drop);
-                if (add > 0) {
-                    AddChannelInto(to.subspan(Samples(job.madeAt + drop - first, channels)), channels, job.channel,
-                                   job.made.subspan(static_cast<size_t>(drop), static_cast<size_t>(add)));
-                }
-                job.made = job.made.subspan(static_cast<size_t>(drop + add));
-                job.madeAt += drop + add;
-                if (job.madeAt >= hi || job.stream.Wanted() > 0) {
-                    break;
-                }
-                if (job.stream.ended()) {
-                    job.status = SoundStatus::Fail(
-                        SoundError::ResampleFailed,
-                        "resampling from " + std::to_string(fileRate) + " Hz to " + std::to_string(grid.rate) +
-                            " Hz gave " + std::to_string(std::max<int64_t>(job.madeAt - wholeLo, 0)) + " of " +
-                            std::to_string(wholeHi - wholeLo) + " frames");
-                    break;
-                }
-                job.status = job.stream.Step(job.made);
-            }
-        });
-        for (const std::unique_ptr<ResampleJob>& job : jobs) {
-            if (status.ok() && !job->status.ok()) {
-                status = SoundStatus::Fail(job->status.code, "'" + file.path() + "': " + job->status.message);
-            }
+    } catch (...) {
+        join();
+        throw;
+    }
+    join();
+    for (const std::unique_ptr<ResampleJob>& job : jobs) {
+        if (status.ok() && !job->status.ok()) {
+            status = SoundStatus::Fail(job->status.code, "'" + file.path() + "': " + job->status.message);
         }
+    }
+    if (!status.ok()) {
+        return status;
     }
     if (status.ok() && lead.madeAt >= play->hi) {
         context.plays.erase(context.path);
@@ -715,16 +860,21 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
     }
     try {
         BudgetLease lease(budget);
-        std::array<std::vector<float>, kMaxRenderings> mixes;
         // The rendering is mixed and converted a block at a time. Without resampling every frame
         // depends only on the sources' frames at its own time, so each block is the same as it
         // would be in a mix of the whole span. A resampled file is resampled over all it plays in
         // the whole span, its resamplers carried from one block to the next, so that its filter
         // runs through the span without a break and gives the frames of one resampling of it.
+        // Its blocks take turns in two mixes: one is converted to 16-bit beside the resamplers
+        // while they fill the other.
         const int64_t block = std::min(frames, resampled ? kResampledMixBlockFrames : kMixBlockFrames);
-        for (int r = 0; r < grid.count && status.ok(); ++r) {
-            status = MakeBuffer(lease, Samples(block, grid, r), "the mix of the rendering",
-                                mixes[static_cast<size_t>(r)]);
+        std::array<std::array<std::vector<float>, kMaxRenderings>, 2> mixes;
+        const size_t turns = resampled ? 2 : 1;
+        for (size_t turn = 0; turn < turns; ++turn) {
+            for (int r = 0; r < grid.count && status.ok(); ++r) {
+                status = MakeBuffer(lease, Samples(block, grid, r), "the mix of the rendering",
+                                    mixes[turn][static_cast<size_t>(r)]);
+            }
         }
         if (status.ok()) {
             // The rendered samples are held alongside the mix while it is converted.
@@ -739,10 +889,10 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
         }
         for (int64_t at = 0; at < frames; at += block) {
             const int64_t count = std::min(block, frames - at);
+            std::array<std::vector<float>, kMaxRenderings>& turn = mixes[static_cast<size_t>(at / block) % turns];
             Mixes part;
             for (int r = 0; r < grid.count; ++r) {
-                const std::span<float> mix =
-                    std::span<float>(mixes[static_cast<size_t>(r)]).first(Samples(count, grid, r));
+                const std::span<float> mix = std::span<float>(turn[static_cast<size_t>(r)]).first(Samples(count, grid, r));
                 std::fill(mix.begin(), mix.end(), 0.0f);
                 part.of[static_cast<size_t>(r)] = mix;
             }
@@ -754,10 +904,22 @@ SoundStatus RenderInto(const SoundSource& source, SoundTime start, SoundTime dur
             if (!status.ok()) {
                 return status;
             }
-            for (int r = 0; r < grid.count; ++r) {
-                const std::span<const float> mix = part.of[static_cast<size_t>(r)];
-                ToPcm16(mix, out[static_cast<size_t>(r)].subspan(Samples(at, grid, r), mix.size()));
+            // The block before is converted by now, its mix free for the block after this one.
+            if (context.aside) {
+                std::exchange(context.aside, nullptr)();
             }
+            context.aside = [&grid, &out, part, at] {
+                for (int r = 0; r < grid.count; ++r) {
+                    const std::span<const float> mix = part.of[static_cast<size_t>(r)];
+                    ToPcm16(mix, out[static_cast<size_t>(r)].subspan(Samples(at, grid, r), mix.size()));
+                }
+            };
+            if (turns == 1) {
+                std::exchange(context.aside, nullptr)();
+            }
+        }
+        if (context.aside) {
+            std::exchange(context.aside, nullptr)();
         }
     } catch (const std::bad_alloc&) {
         std::string counts;

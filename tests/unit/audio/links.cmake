@@ -30,12 +30,15 @@ add_dependencies(audio_tests ffmpeg_fixtures)
 target_compile_definitions(audio_tests PRIVATE TACTLINE_FFMPEG_FIXTURES="${ffmpeg_fixtures}")
 
 # The beat for 30 seconds as AAC in .m4a: longer than a file kept decoded, so that renderings read
-# it span by span through FFmpeg.
+# it span by span through FFmpeg; and a copy with a kilobyte of its sound zeroed 200 KB in.
 add_custom_command(
-  OUTPUT ${ffmpeg_fixtures}/long.m4a
+  OUTPUT ${ffmpeg_fixtures}/long.m4a ${ffmpeg_fixtures}/long-damaged.m4a
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ffmpeg_fixtures}
   COMMAND beats ${ffmpeg_fixtures}/long.wav --seconds 30 --bpm 120
   COMMAND ${ffmpeg_run} -i ${ffmpeg_fixtures}/long.wav -c:a aac -b:a 128k ${ffmpeg_fixtures}/long.m4a
+  COMMAND ${CMAKE_COMMAND} -E copy ${ffmpeg_fixtures}/long.m4a ${ffmpeg_fixtures}/long-damaged.m4a
+  COMMAND dd if=/dev/zero of=${ffmpeg_fixtures}/long-damaged.m4a bs=1024 seek=200 count=1 conv=notrunc
+          status=none
   DEPENDS beats VERBATIM)
 add_custom_target(ffmpeg_long_fixture ALL DEPENDS ${ffmpeg_fixtures}/long.m4a)
 add_dependencies(audio_tests ffmpeg_long_fixture)

@@ -136,6 +136,26 @@ TEST(LongFileResampled, ASpanMatchesTheSameSpanOfAShortCopy)
     }
 }
 
+// A long file read span by span that cannot be decoded past a point halfway through: a resampled
+// rendering over it (its resamplers on threads, the reading beside them) fails naming the file
+// and the place, gives nothing, and fails the same way again.
+TEST(LongFileResampled, ADecodeErrorMidwayFailsTheRendering)
+{
+    const std::string path = std::string(TACTLINE_FFMPEG_FIXTURES) + "/long-damaged.m4a";
+    const SoundSource source = Open(path);
+    ASSERT_TRUE(source.file()->ok()) << source.file()->status().message;
+    ASSERT_FALSE(source.file()->keepsDecoded());
+    const std::string stopped = "'" + path + "': decoding stopped after ";
+    for (const int channels : {2, 1}) {
+        std::vector<int16_t> out;
+        const SoundStatus failed = Render(source, SoundTime{0, 1}, SoundTime{20, 1}, 48000, channels, out);
+        EXPECT_EQ(failed.code, SoundError::DecodeFailed) << failed.message;
+        EXPECT_EQ(failed.message.rfind(stopped, 0), 0u) << failed.message;
+        EXPECT_GT(std::stoll(failed.message.substr(stopped.size())), 5 * 44100) << failed.message;
+        EXPECT_TRUE(out.empty());
+    }
+}
+
 // Rendering a second of a file whose decoded samples would not fit the budget: only the second,
 // one reading block and the rendering's own buffers are held, and nothing stays afterwards.
 TEST(LongFileBudget, ASecondOfALongFileNeedsOnlyItsOwnBuffers)
