@@ -11,9 +11,9 @@
 namespace waveform {
 namespace {
 
-// Below this many reads a view is scanned on the calling thread: starting threads would cost more
-// than they save.
-constexpr int64_t kReadsForThreads = 1 << 16;
+// Below this many reads a view is scanned on the calling thread: its reads are near each other and
+// take well under a millisecond, less than starting threads costs (far more under a sanitizer).
+constexpr int64_t kReadsForThreads = 1 << 19;
 constexpr unsigned kMaxWorkers = 8;
 // How far ahead of the read position a worker asks for the cache line it will need: the reads of a
 // long view are a cache line apart or more, so the scan waits on memory unless several are
