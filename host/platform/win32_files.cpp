@@ -80,12 +80,11 @@ bool ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::
         return false;
     }
     if (const std::string reason = NotRegularFileReason(attributes, file.get()); !reason.empty()) {
-        error = name + ": " + reason + ", not a " + std::string(what) + " file";
+        error = NotRegularFileError(name, reason, what);
         return false;
     }
     auto tooLarge = [&] {
-        error = name + ": the file is larger than the " + std::to_string(maxBytes) + " bytes a " +
-                std::string(what) + " file may hold";
+        error = FileTooLargeError(name, maxBytes, what);
         return false;
     };
     LARGE_INTEGER size{};

@@ -25,4 +25,18 @@ bool ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::
 // ...; empty for a regular file.
 std::string NotRegularReason(unsigned mode);
 
+// The refusals of ReadRegularFile, one text on every system: `name` is the quoted path, `reason`
+// what NotRegularReason (or the system's equivalent) gives, `what` the kind of file.
+inline std::string NotRegularFileError(std::string_view name, std::string_view reason,
+                                       std::string_view what)
+{
+    return std::string(name) + ": " + std::string(reason) + ", not a " + std::string(what) + " file";
+}
+
+inline std::string FileTooLargeError(std::string_view name, uint64_t maxBytes, std::string_view what)
+{
+    return std::string(name) + ": the file is larger than the " + std::to_string(maxBytes) +
+           " bytes a " + std::string(what) + " file may hold";
+}
+
 }  // namespace host

@@ -83,11 +83,11 @@ TEST_P(ParallelScanTest, EveryNumberOfThreadsGivesTheColumnsOfOne)
 
 INSTANTIATE_TEST_SUITE_P(Views, ParallelScanTest,
                          ::testing::Values(
-                             // The whole clip on a view's usual width: step 9, a thousand reads a
-                             // column.
+                             // The whole clip on a view's usual width: every ninth frame read, a
+                             // thousand reads a column.
                              ScanCase{"WholeClip", 0, kFrames, 797, 0},
-                             // Step 2 on more columns than pairs of frames: many columns read
-                             // nothing and carry the one before.
+                             // Every second frame read, on more columns than pairs of frames:
+                             // many columns read nothing and carry the one before.
                              ScanCase{"ColumnsNarrowerThanTheStep", 1000, 1500000, 1000000, 1},
                              // A view that runs past the clip's end reads its last frame there.
                              ScanCase{"PastTheEnd", kFrames - 2000000, 3000000, 613, 0},
